@@ -1,0 +1,10 @@
+# Runs tallyrix once inside a fresh copy of the sample box and shows what it wrote.
+execute_process(COMMAND ${TALLYRIX} -LOGTOSTDOUT WORKING_DIRECTORY ${BOX} RESULT_VARIABLE rc)
+message(STATUS "tallyrix exit code: ${rc}")
+if(EXISTS ${BOX}/INFILE.TXT)
+  execute_process(COMMAND iconv -f CP437 -t UTF-8 ${BOX}/INFILE.TXT OUTPUT_VARIABLE infile)
+  message(STATUS "INFILE.TXT:\n${infile}")
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "tallyrix failed")
+endif()

@@ -1,0 +1,31 @@
+// The reader of assignment files (name := value;) and the one variable store of the run,
+// with typed queries. Errors go to the console and never stop the reading.
+#ifndef TALLYRIX_CONFIG_CONFIG_FILE_H_
+#define TALLYRIX_CONFIG_CONFIG_FILE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/fixed_text.h"
+
+namespace config {
+
+// Searches the file (its own directory, MAUSPATH, the current directory, PATH), reads all
+// its lines into the store. TRUE when the file was found.
+bool ReadConfigFile(std::string_view name);
+
+// Every query answers FALSE with result := default when no variable of that name exists.
+bool GetWord(std::string_view name, std::uint16_t dflt, std::uint16_t& result);
+bool GetLongInt(std::string_view name, std::int32_t dflt, std::int32_t& result);
+bool GetBoolean(std::string_view name, bool dflt, bool& result);
+// result: a text of at most 255 characters (any capacity; cut to it).
+bool GetString(std::string_view name, std::string_view dflt, text::Text result);
+bool GetPath(std::string_view name, std::string_view dflt, text::Text result);
+
+void SetConfigDebug(bool on);
+// Empties the store (end of the run; tests).
+void DisposeConfig();
+
+}  // namespace config
+
+#endif  // TALLYRIX_CONFIG_CONFIG_FILE_H_

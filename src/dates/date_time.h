@@ -1,0 +1,54 @@
+// Calendar dates and times of day of the local clock, their text forms, day numbers and the
+// parsers for what users type.
+#ifndef TALLYRIX_DATES_DATE_TIME_H_
+#define TALLYRIX_DATES_DATE_TIME_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/fixed_text.h"
+
+namespace dates {
+
+// Field order is part of the data file (inside the ballot record).
+struct Date {
+  std::uint16_t year = 0;
+  std::uint16_t month = 0;
+  std::uint16_t day = 0;
+};
+
+struct Time {
+  std::uint16_t hour = 0;
+  std::uint16_t minute = 0;
+  std::uint16_t second = 0;
+};
+
+bool operator==(const Date& a, const Date& b);
+bool operator==(const Time& a, const Time& b);
+
+// The clock: TALLYRIX_NOW (YYYYMMDDhhmmss) fixes it for the whole run; otherwise the host's
+// local time.
+void GetDate(Date& d);
+void GetTime(Time& t);
+Date Today();
+Time Now();
+
+// "DD.MM.YYYY" with sep ".", "HH:MM:SS" with sep ":".
+text::FixedText<11> DateToString(Date d, char sep);
+text::FixedText<9> TimeToString(Time t, char sep);
+
+bool IsValidDate(Date d);
+// 0 for a year of 3000 or later.
+std::uint32_t DayNumber(Date d);
+void DateFromDayNumber(std::uint32_t n, Date& d);
+Date AddDays(Date d, std::uint16_t n);
+
+bool ParseDate(std::string_view s, char sep, Date& d);
+// t is not cleared first: a field keeps its value until it is set.
+bool ParseTime(std::string_view s, char sep, Time& t);
+// A non-numeric field is left at 0.
+void ParseTimestamp(std::string_view s, Date& d, Time& t);
+
+}  // namespace dates
+
+#endif  // TALLYRIX_DATES_DATE_TIME_H_

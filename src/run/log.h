@@ -1,0 +1,28 @@
+// The run's log TALLYRIX.LOG, which every run appends to. Lines are CP437 with CR LF ends;
+// their first three characters tell their kind (" * " error, " ' " trace, " - " progress,
+// "   " outcome, " ! " warning, " ? " unusable input, " < " / " > " mails, " : " log block).
+#ifndef TALLYRIX_RUN_LOG_H_
+#define TALLYRIX_RUN_LOG_H_
+
+#include <string_view>
+
+#include "fileio/file_io.h"
+
+namespace run {
+
+// The open log, absent before OpenFiles and when opening failed.
+extern fileio::File logFile;
+
+// Write without / with line end; nothing while the log is not open. Flushed after every
+// write in debug mode, echoed to the console with LOGTOSTDOUT.
+void LogPart(std::string_view s);
+void LogLine(std::string_view s);
+// "dd.mm.yyyy  hh:mm:ss" as one line.
+void LogStamp();
+
+// Trace lines (" ' ") are written only in debug mode.
+void TraceLine(std::string_view s);
+
+}  // namespace run
+
+#endif  // TALLYRIX_RUN_LOG_H_

@@ -1,0 +1,22 @@
+#include "run/run_state.h"
+
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace run {
+
+RunFlags runFlags;
+FileNames fileNames;
+
+void InitRunState() {
+  runFlags = RunFlags{};
+  text::Assign(fileNames.configFile, "TALLYRIX.CFG");
+  text::Assign(fileNames.helpList, "VOTEHELP.CFG");
+  text::Assign(fileNames.logFile, "TALLYRIX.LOG");
+  text::Assign(fileNames.leaderList, "TALLYRIX.ALS");
+  text::Assign(fileNames.dataFile, "TALLYRIX.DAT");
+  text::Assign(fileNames.infile, "INFILE.TXT");
+  text::Assign(fileNames.outfile, "OUTFILE.TXT");
+}
+
+}  // namespace run

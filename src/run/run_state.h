@@ -1,0 +1,37 @@
+// Run flags and file names of one run, set at start-up and by the command line, read by
+// every subsystem.
+#ifndef TALLYRIX_RUN_RUN_STATE_H_
+#define TALLYRIX_RUN_RUN_STATE_H_
+
+#include "text/fixed_text.h"
+
+namespace run {
+
+struct RunFlags {
+  bool quietMode = false;
+  bool stopAfterOptions = false;
+  bool debugMode = false;
+  bool logToStdout = false;
+  bool runCompleted = false;
+};
+
+struct FileNames {
+  text::FixedText<256> configFile;
+  text::FixedText<256> helpList;
+  text::FixedText<256> logFile;
+  text::FixedText<256> leaderList;
+  text::FixedText<256> dataFile;
+  text::FixedText<256> infile;
+  text::FixedText<256> outfile;
+};
+
+extern RunFlags runFlags;
+extern FileNames fileNames;
+
+// Flags all FALSE, names at their defaults ("TALLYRIX.CFG", "VOTEHELP.CFG", "TALLYRIX.LOG",
+// "TALLYRIX.ALS", "TALLYRIX.DAT", "INFILE.TXT", "OUTFILE.TXT").
+void InitRunState();
+
+}  // namespace run
+
+#endif  // TALLYRIX_RUN_RUN_STATE_H_

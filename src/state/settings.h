@@ -1,0 +1,67 @@
+// The settings of TALLYRIX.CFG, read once per run before Main and unchanged afterwards.
+#ifndef TALLYRIX_STATE_SETTINGS_H_
+#define TALLYRIX_STATE_SETTINGS_H_
+
+#include <cstdint>
+
+#include "text/fixed_text.h"
+
+namespace state {
+
+struct Settings {
+  std::int32_t maxMessageSize = 0;
+  std::int32_t mailLimitNet = 0;
+  std::int32_t mailLimitMausNet = 0;
+  std::int32_t mailLimitLocal = 0;
+  bool verticalSplitting = false;
+  bool enableVoteFunctions = false;
+  bool allowRemoteAccess = false;
+  bool allowLocalCfvs = false;
+  bool allowListAls = false;
+  bool allowPreview = false;
+  bool followupToPoster = false;
+  text::FixedText<256> signature;
+  text::FixedText<256> helpListCommand;
+  text::FixedText<256> helpListText;
+  text::FixedText<256> helpListLegend;
+  std::uint16_t defaultTimeoutCfv = 0;
+  std::uint16_t defaultTimeoutCfo = 0;
+  text::FixedText<41> defaultGrpAlle;
+  text::FixedText<41> defaultGrpMausNet;
+  text::FixedText<41> defaultGrpLokal;
+  text::FixedText<41> defaultGrpSysops;
+  text::FixedText<41> defaultGrpBetreiber;
+  text::FixedText<41> defaultGrpCfos;
+  text::FixedText<128> copyToAlle;
+  text::FixedText<128> copyToMausNet;
+  text::FixedText<128> copyToLokal;
+  text::FixedText<128> copyToSysops;
+  text::FixedText<128> copyToBetreiber;
+  text::FixedText<128> copyToCfos;
+  text::FixedText<256> demonNames;
+  text::FixedText<256> logPath;
+  text::FixedText<256> confPath;
+  text::FixedText<256> userPath;
+  text::FixedText<256> tmpPath;
+  text::FixedText<256> helpPath;
+  text::FixedText<256> templatePath;
+  // Derived names.
+  text::FixedText<256> userFile;
+};
+
+// Zero values (FALSE, 0, empty) until ReadSettings fills them.
+extern Settings settings;
+// Name of the local MAUS box (from MAUSVAR.DAT); empty when unknown.
+extern text::FixedText<9> localBoxName;
+
+// Zero values everywhere; the start-up state and the state of a run without settings file.
+void InitSettings();
+// Finds localBoxName from MAUSVAR.DAT in MAUSPATH (or the current directory).
+void ReadLocalBoxName();
+// Reads every key with its default and builds the derived names (also the log file and
+// help-text list names of run::fileNames).
+void ReadSettings();
+
+}  // namespace state
+
+#endif  // TALLYRIX_STATE_SETTINGS_H_

@@ -1,0 +1,58 @@
+// Text operations over CP437 with the German rules of the program: case folding of a-z and
+// ä ö ü only (ß never changes), umlaut transliteration, address normalisation.
+// Every operation that writes a text cuts its result to the destination's capacity.
+#ifndef TALLYRIX_TEXT_STRINGS_H_
+#define TALLYRIX_TEXT_STRINGS_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text/fixed_text.h"
+
+namespace text {
+
+inline constexpr std::size_t kNotFound = std::string_view::npos;
+
+// destination := source, cut to the capacity; ended by NUL whenever shorter. Bytes behind
+// the NUL are left as they were. Source and destination may overlap.
+void Assign(Text dst, std::string_view src);
+// Appends src behind the current contents, cut to the capacity.
+void Append(Text dst, std::string_view src);
+// Appends fill until the text has the width or the capacity is full.
+void Pad(Text t, std::size_t width, char fill);
+void TrimLeft(Text t);
+void TrimRight(Text t);
+void Trim(Text t);
+// The same trims on a view (blanks only; tabs stay).
+std::string_view TrimmedView(std::string_view s);
+
+bool IsLetter(char c);
+char ToUpper(char c);
+char ToLower(char c);
+void UpperCase(Text t);
+void LowerCase(Text t);
+void NameCase(Text t);
+void Transliterate(Text t);
+// Upper-cased copy; for comparisons that need no fixed capacity.
+std::string UpperCased(std::string_view s);
+std::string Transliterated(std::string_view s);
+
+// The source's first byte is a length n; destination := the n characters behind it.
+void CountedToText(std::string_view counted, Text dst);
+void AddBackslash(Text path);
+
+// Index of the first occurrence; an empty pattern or one longer than the text is never found.
+std::size_t Find(std::string_view text, std::string_view pattern, std::size_t from = 0);
+bool ReplaceFirst(Text t, std::string_view old, std::string_view repl);
+std::size_t PosNoCase(std::string_view pattern, std::string_view text);
+int CompareTextNoCase(std::string_view a, std::string_view b);
+
+// Address operations on "name @ box".
+bool NormalizeAddress(Text address);
+int CompareAddresses(std::string_view a, std::string_view b);
+bool IsMausNetAddress(std::string_view address);
+
+}  // namespace text
+
+#endif  // TALLYRIX_TEXT_STRINGS_H_
