@@ -28,6 +28,8 @@ bool operator==(const Time& a, const Time& b);
 
 // The clock: TALLYRIX_NOW (YYYYMMDDhhmmss) fixes it for the whole run; otherwise the host's
 // local time.
+// InitClock reads TALLYRIX_NOW; start-up and tests call it before the clock is used.
+void InitClock();
 void GetDate(Date& d);
 void GetTime(Time& t);
 Date Today();

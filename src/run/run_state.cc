@@ -7,8 +7,14 @@ namespace run {
 
 RunFlags runFlags;
 FileNames fileNames;
+fileio::File outfileHandle = nullptr;
+fileio::File infileHandle = nullptr;
+dates::Date startDate;
+dates::Time startTime;
 
 void InitRunState() {
+  dates::GetDate(startDate);
+  dates::GetTime(startTime);
   runFlags = RunFlags{};
   text::Assign(fileNames.configFile, "TALLYRIX.CFG");
   text::Assign(fileNames.helpList, "VOTEHELP.CFG");

@@ -3,6 +3,8 @@
 #ifndef TALLYRIX_RUN_RUN_STATE_H_
 #define TALLYRIX_RUN_RUN_STATE_H_
 
+#include "dates/date_time.h"
+#include "fileio/file_io.h"
 #include "text/fixed_text.h"
 
 namespace run {
@@ -28,7 +30,15 @@ struct FileNames {
 extern RunFlags runFlags;
 extern FileNames fileNames;
 
-// Flags all FALSE, names at their defaults ("TALLYRIX.CFG", "VOTEHELP.CFG", "TALLYRIX.LOG",
+// The exchange files of the run, open from OpenFiles to CloseFiles (absent otherwise).
+extern fileio::File outfileHandle;
+extern fileio::File infileHandle;
+
+// When the run started; the base of new message identifiers.
+extern dates::Date startDate;
+extern dates::Time startTime;
+
+// Records the start time; flags all FALSE, names at their defaults ("TALLYRIX.CFG", "VOTEHELP.CFG", "TALLYRIX.LOG",
 // "TALLYRIX.ALS", "TALLYRIX.DAT", "INFILE.TXT", "OUTFILE.TXT").
 void InitRunState();
 
