@@ -10,8 +10,9 @@
 
 namespace config {
 
-// Searches the file (its own directory, MAUSPATH, the current directory, PATH), reads all
-// its lines into the store. TRUE when the file was found.
+// Searches the file (the name as given, the file name alone in the current directory, then
+// behind MAUSPATH, then in each directory of PATH), reads all its lines into the store.
+// TRUE when the file was found.
 bool ReadConfigFile(std::string_view name);
 
 // Every query answers FALSE with result := default when no variable of that name exists.

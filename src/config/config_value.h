@@ -1,0 +1,53 @@
+// The value side of an assignment (name := value;): cutting off the comment, replacing
+// environment references, decoding `#` codes and quotes, and the conversions of the typed
+// queries. Pure functions of their inputs (and of the environment), so the reader and the
+// queries of config_file.h share one definition of each rule.
+#ifndef TALLYRIX_CONFIG_CONFIG_VALUE_H_
+#define TALLYRIX_CONFIG_CONFIG_VALUE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace config {
+
+inline constexpr std::size_t kMaxNameLength = 80;
+inline constexpr std::size_t kMaxValueLength = 255;
+// A value whose environment values keep bringing in references again (one that contains
+// its own reference, say) is given up after this many replacements.
+inline constexpr int kMaxEnvReplacements = 128;
+
+// The text after ":=": blanks trimmed at both ends, then cut at the first ";" that is not
+// inside single quotes. Blanks in front of that ";" belong to the value.
+std::string_view CutValue(std::string_view afterAssign);
+
+enum class EnvResult : std::uint8_t { replaced, nameTooLong, tooManyReplacements };
+
+// Replaces every %NAME% by the value of that environment variable (empty when unset),
+// searching again from the start after each replacement. Stops, leaving the rest as it
+// stands, at a name of more than kMaxNameLength characters or after kMaxEnvReplacements
+// replacements. The value is kept within kMaxValueLength characters.
+EnvResult ReplaceEnvReferences(std::string& value);
+
+// Every single quote removed; the character behind a removed quote is taken as it is, so a
+// doubled quote leaves one.
+std::string RemoveQuotes(std::string_view s);
+
+// `#` codes outside quoted stretches ("##" is "#", "#" and up to three digits the character
+// of that code up to 255), then RemoveQuotes. The result may hold characters of code 0.
+std::string DecodeValue(std::string_view raw);
+
+// Leading blanks, then only decimal digits up to the end. On failure result holds the
+// number of the digits before the first character that could not be taken (one that is no
+// digit, or the digit that would leave the range).
+bool ParseWord(std::string_view value, std::uint16_t& result);
+// As ParseWord, with an optional "-" after the blanks and the range of a 32-bit number.
+bool ParseLongInt(std::string_view value, std::int32_t& result);
+// TRUE for exactly "TRUE", FALSE for a value beginning with "FALSE", any letter case;
+// answers false (result unchanged) for every other value.
+bool ParseBoolean(std::string_view value, bool& result);
+
+}  // namespace config
+
+#endif  // TALLYRIX_CONFIG_CONFIG_VALUE_H_
