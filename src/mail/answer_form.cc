@@ -1,0 +1,70 @@
+#include "mail/answer_form.h"
+
+#include "fileio/file_io.h"
+#include "run/log.h"
+#include "run/run_state.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace mail {
+
+namespace {
+
+constexpr std::size_t kTemplateLineCapacity = 1025;
+
+text::FixedText<256> TemplateFileName(std::string_view templateName) {
+  text::FixedText<256> name;
+  if (text::Find(templateName, "\\") == text::kNotFound) {
+    text::Assign(name, state::settings.templatePath);
+    text::AddBackslash(name);
+  }
+  text::Append(name, templateName);
+  return name;
+}
+
+void CopyTemplate(fileio::File file) {
+  text::FixedText<kTemplateLineCapacity> line;
+  while (!fileio::AtEnd(file)) {
+    fileio::ReadLine(file, line);
+    state::FillPlaceholders(line);
+    store::WriteMailLine(line);
+  }
+}
+
+}  // namespace
+
+void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateName) {
+  const text::FixedText<256> name = TemplateFileName(templateName);
+  fileio::File file = nullptr;
+  if (!fileio::OpenFile(file, name, fileio::readOnly)) {
+    run::LogPart(" * (DoAnswerForm): Formulartext "_cp);
+    run::LogPart(name);
+    run::LogLine(" konnte nicht geöffnet werden!"_cp);
+    return;
+  }
+  if (run::runFlags.debugMode) {
+    run::LogPart(" ' (DoAnswerForm): Formulartext '"_cp);
+    run::LogPart(name);
+    run::LogLine("' geöffnet"_cp);
+  }
+  if (incoming != nullptr) {
+    state::replyMail.refId = incoming->id;
+    state::replyMail.refMsgId = incoming->msgId;
+  }
+  text::FixedText<32> id;
+  store::BeginMail(state::replyMail, id);
+  CopyTemplate(file);
+  store::EndMail();
+  fileio::CloseFile(file);
+  run::TraceLine(" ' (DoAnswerForm): Datei geschlossen");
+}
+
+void SendUnknownCommandReply(const state::MailRecord& incoming) {
+  state::PrepareReply(incoming);
+  DoAnswerForm(&incoming, "UNKNOWN.TXT");
+  run::LogLine("   Fehlermeldung zugestellt");
+}
+
+}  // namespace mail
