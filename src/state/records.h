@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "dates/date_time.h"
@@ -88,6 +89,9 @@ inline constexpr std::size_t kNoLeader = 32;
 // Packed from entry 0 on.
 extern std::array<LeaderEntry, kLeaderSlots> leaderTable;
 
+// Every entry empty.
+void InitLeaderTable();
+
 // One incoming or outgoing mail's header fields.
 struct MailRecord {
   text::FixedText<40> id;
@@ -126,9 +130,39 @@ extern std::array<text::FixedText<256>, kPlaceholderCount> placeholderValues;
 
 // Empties replyMail and fills it as the answer to `incoming`; resets the placeholders.
 void PrepareReply(const MailRecord& incoming);
+// Empties every text field, distribution 'N', and empties all placeholder values.
 void ClearMail(MailRecord& mail);
+// Replaces the first occurrence of each placeholder word whose value is not empty.
 void FillPlaceholders(text::Text line);
+// "#BERECHTIGUNG" := the eligibility text of the slot's ballot (empty for no ballot).
 void SetEligibilityText(std::size_t slot);
+
+// One line of a vote file while it is counted.
+struct VoteEntry {
+  std::uint32_t day = 0;      // day number of the vote's date
+  std::uint32_t seconds = 0;  // time of day in seconds
+  text::FixedText<8> box;
+  text::FixedText<128> address;
+  text::FixedText<128> choices;
+};
+
+// One count holds at most this many votes.
+inline constexpr std::size_t kMaxVotes = 16000;
+
+// The counting work area: entries are allocated while a vote file is read and all released
+// after its count, so outside a count every slot of voteTable is empty.
+struct CountingArea {
+  std::array<std::unique_ptr<VoteEntry>, kMaxVotes> voteTable;
+  std::uint16_t voteCount = 0;
+  std::array<std::uint16_t, kMaxVotes> voteOrder{};  // sorted order, indices into voteTable
+};
+
+// Absent unless AllocateCountingArea succeeded (only runs with EnableVoteFunctions).
+extern std::unique_ptr<CountingArea> countingArea;
+// FALSE when memory is short.
+bool AllocateCountingArea();
+// Releases the area with every entry still in it.
+void ReleaseCountingArea();
 
 }  // namespace state
 

@@ -54,7 +54,8 @@ extern Settings settings;
 // Name of the local MAUS box (from MAUSVAR.DAT); empty when unknown.
 extern text::FixedText<9> localBoxName;
 
-// Zero values everywhere; the start-up state and the state of a run without settings file.
+// Zero values everywhere (localBoxName stays); the start-up state and, but for TmpPath, the
+// state of a run without settings file.
 void InitSettings();
 // Finds localBoxName from MAUSVAR.DAT in MAUSPATH (or the current directory).
 void ReadLocalBoxName();

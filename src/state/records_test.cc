@@ -1,0 +1,190 @@
+#include "state/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dates/date_time.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace state {
+namespace {
+
+void FillTable(std::size_t used) {
+  InitBallotTable();
+  for (std::size_t slot = 0; slot < used; ++slot) {
+    text::Assign(ballotTable[slot].name, "Wahl " + std::to_string(slot));
+    text::Assign(ballotTable[slot].key, "KEY" + std::to_string(slot));
+  }
+}
+
+TEST(BallotTableTest, FullTableHasNoFreeSlot) {
+  FillTable(kBallotSlots);
+  EXPECT_EQ(UsedBallotSlots(), kBallotSlots);
+  EXPECT_EQ(FreeBallotSlot(), kNoBallot);
+}
+
+TEST(BallotTableTest, RemovingMovesLaterBallotsDownAndFreesTheLastSlot) {
+  FillTable(kBallotSlots);
+  RemoveBallot(5);
+  EXPECT_EQ(ballotTable[4].name.view(), "Wahl 4");
+  for (std::size_t slot = 5; slot < kBallotSlots - 1; ++slot) {
+    EXPECT_EQ(ballotTable[slot].name.view(), "Wahl " + std::to_string(slot + 1));
+  }
+  EXPECT_TRUE(ballotTable[31].IsFree());
+  EXPECT_EQ(UsedBallotSlots(), kBallotSlots - 1);
+  EXPECT_EQ(FreeBallotSlot(), 31u);
+  // The freed slot keeps its old contents behind the name's NUL until it is reused.
+  EXPECT_EQ(ballotTable[31].key.view(), "KEY31");
+  EXPECT_EQ(ballotTable[31].name[1], 'a');
+}
+
+TEST(BallotTableTest, RemoveAtTheEdges) {
+  FillTable(3);
+  RemoveBallot(kNoBallot);
+  EXPECT_EQ(UsedBallotSlots(), 3u);
+  RemoveBallot(2);
+  EXPECT_EQ(UsedBallotSlots(), 2u);
+  EXPECT_EQ(FreeBallotSlot(), 2u);
+  RemoveBallot(0);
+  EXPECT_EQ(ballotTable[0].name.view(), "Wahl 1");
+  EXPECT_EQ(FreeBallotSlot(), 1u);
+}
+
+MailRecord IncomingMail() {
+  MailRecord in;
+  text::Assign(in.id, std::string(40, 'I'));  // fills the field: no NUL
+  text::Assign(in.refId, "R1@B");
+  text::Assign(in.msgId, "<m1@b.maus.de>");
+  text::Assign(in.refMsgId, "<m0@b.maus.de>");
+  text::Assign(in.sender, "Anna Beispiel @ B");
+  text::Assign(in.recipient, "Tallyrix @ HH2");
+  text::Assign(in.subject, "CFV: Wahl");
+  text::Assign(in.followupTo, "Poster");
+  text::Assign(in.oText, "o");
+  text::Assign(in.dateTime, "199708161200");
+  text::Assign(in.group, "MAUS.INFO");
+  text::Assign(in.programName, "Mailer");
+  in.distribution = 'M';
+  return in;
+}
+
+class MailRecordTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TALLYRIX_NOW", "19970816123456", 1);
+    dates::InitClock();
+    for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
+      text::Assign(placeholderValues[i], "old");
+    }
+  }
+  void TearDown() override {
+    ::unsetenv("TALLYRIX_NOW");
+    dates::InitClock();
+  }
+};
+
+TEST_F(MailRecordTest, PrepareReplyAnswersTheIncomingMail) {
+  replyMail = IncomingMail();  // whatever the reply held before must go
+  const MailRecord in = IncomingMail();
+  PrepareReply(in);
+  EXPECT_EQ(replyMail.refId.view(), std::string(40, 'I'));
+  EXPECT_EQ(replyMail.refMsgId.view(), "<m1@b.maus.de>");
+  EXPECT_EQ(replyMail.recipient.view(), "Anna Beispiel @ B");
+  EXPECT_EQ(replyMail.subject.view(), "CFV: Wahl");
+  EXPECT_EQ(replyMail.programName.view(), "Tallyrix 0.97ß"_cp);
+  EXPECT_EQ(replyMail.distribution, 'N');
+  for (auto field : {replyMail.id.view(), replyMail.msgId.view(), replyMail.sender.view(),
+                     replyMail.followupTo.view(), replyMail.oText.view(), replyMail.dateTime.view(),
+                     replyMail.group.view()}) {
+    EXPECT_EQ(field, "");
+  }
+  EXPECT_EQ(placeholderValues[phAdresse].view(), "Anna Beispiel @ B");
+  EXPECT_EQ(placeholderValues[phBetreff].view(), "CFV: Wahl");
+  EXPECT_EQ(placeholderValues[phEingang].view(), "16.08.1997");
+  for (auto ph : {phStimme, phEnde, phFehler, phBerechtigung, phReplyTo, phZieladressen}) {
+    EXPECT_TRUE(placeholderValues[ph].empty()) << kPlaceholderWords[ph];
+  }
+}
+
+TEST_F(MailRecordTest, PrepareReplyFromTheReplyItself) {
+  replyMail = IncomingMail();
+  PrepareReply(replyMail);
+  EXPECT_EQ(replyMail.recipient.view(), "Anna Beispiel @ B");
+  EXPECT_EQ(replyMail.refMsgId.view(), "<m1@b.maus.de>");
+}
+
+TEST_F(MailRecordTest, ClearMailEmptiesTheRecordAndEveryPlaceholder) {
+  MailRecord mail = IncomingMail();
+  ClearMail(mail);
+  for (auto field :
+       {mail.id.view(), mail.refId.view(), mail.msgId.view(), mail.refMsgId.view(),
+        mail.sender.view(), mail.recipient.view(), mail.subject.view(), mail.followupTo.view(),
+        mail.oText.view(), mail.dateTime.view(), mail.group.view(), mail.programName.view()}) {
+    EXPECT_EQ(field, "");
+  }
+  EXPECT_EQ(mail.distribution, 'N');
+  for (const auto& value : placeholderValues) EXPECT_TRUE(value.empty());
+}
+
+TEST(FillPlaceholdersTest, ReplacesTheFirstOccurrenceOfEachSetWord) {
+  struct Case {
+    std::string line;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Re: #BETREFF / #BETREFF", "Re: CFV: Wahl / #BETREFF"},
+      {"Fehler: #FEHLER", "Fehler: #FEHLER"},
+      {"#ADRESSE schrieb am #EINGANG", "Anna @ B schrieb am 16.08.1997"},
+      {"#EINGANG#ADRESSE", "16.08.1997Anna @ B"},
+      {"keine Platzhalter", "keine Platzhalter"},
+  };
+  for (auto& value : placeholderValues) value = {};
+  text::Assign(placeholderValues[phAdresse], "Anna @ B");
+  text::Assign(placeholderValues[phEingang], "16.08.1997");
+  text::Assign(placeholderValues[phBetreff], "CFV: Wahl");
+  for (const Case& c : cases) {
+    text::FixedText<256> line;
+    text::Assign(line, c.line);
+    FillPlaceholders(line);
+    EXPECT_EQ(line.view(), c.expected) << c.line;
+  }
+}
+
+TEST(FillPlaceholdersTest, ALongerResultIsCutToTheLineCapacity) {
+  for (auto& value : placeholderValues) value = {};
+  text::Assign(placeholderValues[phStimme], std::string(30, 's'));
+  text::FixedText<16> line;
+  text::Assign(line, "[#STIMME]");
+  FillPlaceholders(line);
+  EXPECT_EQ(line.view(), "[" + std::string(15, 's'));
+}
+
+TEST(SetEligibilityTextTest, TextOfEachClass) {
+  struct Case {
+    std::uint8_t eligibility;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {allUsers, "Abstimmungsberechtigt ist jeder, der eine PM an den Dämon schicken kann."_cp},
+      {mausNetUsers, "Abstimmungsberechtigt sind alle zahlenden User des MausNet."_cp},
+      {localUsers, "Abstimmungsberechtigt sind alle zahlenden User der lokalen MAUS."_cp},
+      {sysops, "Abstimmungsberechtigt sind alle im ISB aufgeführten Sysops des MausNet."_cp},
+      {operators, "Abstimmungsberechtigt sind alle im ISB aufgeführten Betreiber des MausNet."_cp},
+      {5, ""},
+  };
+  InitBallotTable();
+  for (const Case& c : cases) {
+    text::Assign(placeholderValues[phBerechtigung], "old");
+    ballotTable[3].eligibility = c.eligibility;
+    SetEligibilityText(3);
+    EXPECT_EQ(placeholderValues[phBerechtigung].view(), c.text) << int(c.eligibility);
+  }
+  SetEligibilityText(kNoBallot);
+  EXPECT_TRUE(placeholderValues[phBerechtigung].empty());
+}
+
+}  // namespace
+}  // namespace state

@@ -1,0 +1,143 @@
+#include "state/settings.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "config/config_file.h"
+#include "fileio/file_io.h"
+#include "run/run_state.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace state {
+
+Settings settings;
+text::FixedText<9> localBoxName;
+
+namespace {
+
+// MAUSVAR.DAT holds the box name at offset 63 (length byte, up to 7 characters); older
+// installations leave it empty and keep a short name at offset 50 (length byte, up to 3).
+constexpr std::uint32_t kMausVarBytes = 99;
+constexpr std::size_t kBoxNameOffset = 63;
+constexpr std::size_t kBoxNameChars = 7;
+constexpr std::size_t kShortNameOffset = 50;
+constexpr std::size_t kShortNameChars = 3;
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string_view(value) : std::string_view();
+}
+
+// A counted text whose length byte may claim more than its field holds.
+std::string_view CountedField(std::span<const char> bytes, std::size_t offset,
+                              std::size_t maxChars) {
+  std::size_t n = static_cast<unsigned char>(bytes[offset]);
+  if (n > maxChars) n = maxChars;
+  return {bytes.data() + offset + 1, n};
+}
+
+void ReadPath(std::string_view key, std::string_view dflt, text::Text path) {
+  config::GetPath(key, dflt, path);
+  text::AddBackslash(path);
+}
+
+void BuildName(text::Text name, std::string_view dir, std::string_view file) {
+  text::Assign(name, dir);
+  text::Append(name, file);
+}
+
+void ReadNumbersAndSwitches() {
+  Settings& s = settings;
+  config::GetLongInt("MaxMessageSize", 16000, s.maxMessageSize);
+  config::GetLongInt("MailLimitNet", 64000, s.mailLimitNet);
+  config::GetLongInt("MailLimitMausNet", 64000, s.mailLimitMausNet);
+  config::GetLongInt("MailLimitLocal", 64000, s.mailLimitLocal);
+  config::GetBoolean("VerticalSplitting", false, s.verticalSplitting);
+  config::GetBoolean("EnableVoteFunctions", true, s.enableVoteFunctions);
+  config::GetBoolean("AllowRemoteAccess", true, s.allowRemoteAccess);
+  config::GetBoolean("AllowLocalCFVs", false, s.allowLocalCfvs);
+  config::GetBoolean("AllowListALs", false, s.allowListAls);
+  config::GetBoolean("AllowPreview", false, s.allowPreview);
+  config::GetBoolean("FollowupToPoster", true, s.followupToPoster);
+}
+
+void ReadTextsAndBoards() {
+  Settings& s = settings;
+  config::GetString("Signature", "<Diese Nachricht wurde automatisch erzeugt>", s.signature);
+  config::GetString("HelpListCommand", "Hilfeliste", s.helpListCommand);
+  config::GetString("HelpListText", "Folgende Hilfetexte sind verfügbar:"_cp, s.helpListText);
+  config::GetString("HelpListLegend", "", s.helpListLegend);
+  config::GetWord("DefaultTimeoutCFV", 14, s.defaultTimeoutCfv);
+  config::GetWord("DefaultTimeoutCFO", 14, s.defaultTimeoutCfo);
+  config::GetString("DefaultGrpAlle", "MAUS.INFO", s.defaultGrpAlle);
+  config::GetString("DefaultGrpMausNet", "MAUS.INFO", s.defaultGrpMausNet);
+  config::GetString("DefaultGrpLokal", "ÖFFENTLICH"_cp, s.defaultGrpLokal);
+  config::GetString("DefaultGrpSysops", "SYSOP.INFO", s.defaultGrpSysops);
+  config::GetString("DefaultGrpBetreiber", "SYSOP.INFO", s.defaultGrpBetreiber);
+  config::GetString("DefaultGrpCFOs", "MAUS.GRP", s.defaultGrpCfos);
+  config::GetString("CopyToAlle", "", s.copyToAlle);
+  config::GetString("CopyToMausNet", "", s.copyToMausNet);
+  config::GetString("CopyToLokal", "", s.copyToLokal);
+  config::GetString("CopyToSysops", "", s.copyToSysops);
+  config::GetString("CopyToBetreiber", "", s.copyToBetreiber);
+  config::GetString("CopyToCFOs", "", s.copyToCfos);
+  config::GetString("DemonNames", "Programm Watchdog System Dämon Daemon Demon"_cp, s.demonNames);
+}
+
+void ReadPaths(std::string_view tmpDefault) {
+  Settings& s = settings;
+  ReadPath("LogPath", "", s.logPath);
+  ReadPath("ConfPath", "", s.confPath);
+  ReadPath("UserPath", "", s.userPath);
+  ReadPath("TmpPath", tmpDefault, s.tmpPath);
+  ReadPath("HelpPath", "HELP\\", s.helpPath);
+  ReadPath("TemplatePath", "TEMPLATE\\", s.templatePath);
+}
+
+}  // namespace
+
+void InitSettings() {
+  settings = Settings{};
+}
+
+void ReadLocalBoxName() {
+  localBoxName = {};
+  text::FixedText<256> name;
+  text::Assign(name, Environment("MAUSPATH"));
+  text::AddBackslash(name);
+  text::Append(name, "MAUSVAR.DAT");
+
+  fileio::File f = nullptr;
+  if (!fileio::OpenFile(f, name, fileio::readOnly)) return;
+  std::array<char, kMausVarBytes> bytes{};
+  std::uint32_t got = 0;
+  fileio::ReadBytes(f, bytes.data(), kMausVarBytes, got);
+  fileio::CloseFile(f);
+
+  const std::string_view boxName = CountedField(bytes, kBoxNameOffset, kBoxNameChars);
+  text::Assign(localBoxName,
+               boxName.empty() ? CountedField(bytes, kShortNameOffset, kShortNameChars) : boxName);
+}
+
+void ReadSettings() {
+  InitSettings();
+
+  // TMP is the temporary directory also when no settings file is found.
+  text::Assign(settings.tmpPath, Environment("TMP"));
+  text::AddBackslash(settings.tmpPath);
+  const std::string tmpDefault(settings.tmpPath.view());
+
+  if (!config::ReadConfigFile(run::fileNames.configFile)) return;
+
+  ReadNumbersAndSwitches();
+  ReadTextsAndBoards();
+  ReadPaths(tmpDefault);
+
+  BuildName(run::fileNames.logFile, settings.logPath, "TALLYRIX.LOG");
+  BuildName(settings.userFile, settings.userPath, "MUSER.DAT");
+  BuildName(run::fileNames.helpList, settings.helpPath, "VOTEHELP.CFG");
+}
+
+}  // namespace state

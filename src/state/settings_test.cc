@@ -1,0 +1,261 @@
+#include "state/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "config/config_file.h"
+#include "run/run_state.h"
+#include "tests/support/scoped_temp_dir.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace state {
+namespace {
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class SettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    config::DisposeConfig();
+    run::InitRunState();
+    InitSettings();
+  }
+  void TearDown() override { config::DisposeConfig(); }
+
+  // Writes the settings file (UTF-8 fixture, stored as CP437) and reads the settings.
+  void Read(std::string_view utf8) {
+    dir_.Write("TALLYRIX.CFG", text::Utf8ToCp437(utf8));
+    text::Assign(run::fileNames.configFile, dir_.Join("TALLYRIX.CFG"));
+    ReadSettings();
+  }
+
+  testing_support::ScopedTempDir dir_;
+  ScopedEnv tmp_{"TMP", "D:\\TEMP"};
+};
+
+TEST_F(SettingsTest, EveryKeyHasItsDefault) {
+  Read("; nothing set\r\n");
+  const Settings& s = settings;
+  EXPECT_EQ(s.maxMessageSize, 16000);
+  EXPECT_EQ(s.mailLimitNet, 64000);
+  EXPECT_EQ(s.mailLimitMausNet, 64000);
+  EXPECT_EQ(s.mailLimitLocal, 64000);
+  EXPECT_FALSE(s.verticalSplitting);
+  EXPECT_TRUE(s.enableVoteFunctions);
+  EXPECT_TRUE(s.allowRemoteAccess);
+  EXPECT_FALSE(s.allowLocalCfvs);
+  EXPECT_FALSE(s.allowListAls);
+  EXPECT_FALSE(s.allowPreview);
+  EXPECT_TRUE(s.followupToPoster);
+  EXPECT_EQ(s.signature.view(), "<Diese Nachricht wurde automatisch erzeugt>");
+  EXPECT_EQ(s.helpListCommand.view(), "Hilfeliste");
+  EXPECT_EQ(s.helpListText.view(), "Folgende Hilfetexte sind verfügbar:"_cp);
+  EXPECT_EQ(s.helpListLegend.view(), "");
+  EXPECT_EQ(s.defaultTimeoutCfv, 14);
+  EXPECT_EQ(s.defaultTimeoutCfo, 14);
+  EXPECT_EQ(s.defaultGrpAlle.view(), "MAUS.INFO");
+  EXPECT_EQ(s.defaultGrpMausNet.view(), "MAUS.INFO");
+  EXPECT_EQ(s.defaultGrpLokal.view(), "ÖFFENTLICH"_cp);
+  EXPECT_EQ(s.defaultGrpSysops.view(), "SYSOP.INFO");
+  EXPECT_EQ(s.defaultGrpBetreiber.view(), "SYSOP.INFO");
+  EXPECT_EQ(s.defaultGrpCfos.view(), "MAUS.GRP");
+  for (auto copyTo : {s.copyToAlle.view(), s.copyToMausNet.view(), s.copyToLokal.view(),
+                      s.copyToSysops.view(), s.copyToBetreiber.view(), s.copyToCfos.view()}) {
+    EXPECT_EQ(copyTo, "");
+  }
+  EXPECT_EQ(s.demonNames.view(), "Programm Watchdog System Dämon Daemon Demon"_cp);
+  EXPECT_EQ(s.logPath.view(), "");
+  EXPECT_EQ(s.confPath.view(), "");
+  EXPECT_EQ(s.userPath.view(), "");
+  EXPECT_EQ(s.tmpPath.view(), "D:\\TEMP\\");
+  EXPECT_EQ(s.helpPath.view(), "HELP\\");
+  EXPECT_EQ(s.templatePath.view(), "TEMPLATE\\");
+  EXPECT_EQ(run::fileNames.logFile.view(), "TALLYRIX.LOG");
+  EXPECT_EQ(s.userFile.view(), "MUSER.DAT");
+  EXPECT_EQ(run::fileNames.helpList.view(), "HELP\\VOTEHELP.CFG");
+}
+
+TEST_F(SettingsTest, ValuesFromTheFileReplaceTheDefaults) {
+  Read(
+      "MaxMessageSize := 2000;\r\n"
+      "EnableVoteFunctions := FALSE;\r\n"
+      "AllowListALs := true;\r\n"
+      "DefaultTimeoutCFO := 21;\r\n"
+      "Signature := '-- Tallyrix';\r\n"
+      "DefaultGrpLokal := 'ÖFFENTLICH.ABSTIMMUNGEN.UND.WAHLEN.IN.DER.MAUS';\r\n"
+      "CopyToCFOs := Anna @ B;\r\n");
+  EXPECT_EQ(settings.maxMessageSize, 2000);
+  EXPECT_FALSE(settings.enableVoteFunctions);
+  EXPECT_TRUE(settings.allowListAls);
+  EXPECT_EQ(settings.defaultTimeoutCfo, 21);
+  EXPECT_EQ(settings.defaultTimeoutCfv, 14);
+  EXPECT_EQ(settings.signature.view(), "-- Tallyrix");
+  EXPECT_EQ(settings.defaultGrpLokal.view(), "ÖFFENTLICH.ABSTIMMUNGEN.UND.WAHLEN.IN.DE"_cp);
+  EXPECT_EQ(settings.copyToCfos.view(), "Anna @ B");
+}
+
+TEST_F(SettingsTest, PathsEndWithABackslashAndPrefixTheDerivedNames) {
+  struct Case {
+    std::string_view logPath;
+    std::string_view helpPath;
+    std::string_view userPath;
+    std::string_view logFile;
+    std::string_view helpList;
+    std::string_view userFile;
+  };
+  const Case cases[] = {
+      {"C:\\LOG", "C:\\HLP", "C:\\MAUS", "C:\\LOG\\TALLYRIX.LOG", "C:\\HLP\\VOTEHELP.CFG",
+       "C:\\MAUS\\MUSER.DAT"},
+      {"C:\\LOG\\", "HLP\\", "\\", "C:\\LOG\\TALLYRIX.LOG", "HLP\\VOTEHELP.CFG", "\\MUSER.DAT"},
+      {"C:", "''", "D:", "C:\\TALLYRIX.LOG", "VOTEHELP.CFG", "D:\\MUSER.DAT"},
+      // Only a backslash ends a directory.
+      {"log/", "h", "u", "log/\\TALLYRIX.LOG", "h\\VOTEHELP.CFG", "u\\MUSER.DAT"},
+  };
+  for (const Case& c : cases) {
+    config::DisposeConfig();
+    run::InitRunState();
+    Read("LogPath := '" + std::string(c.logPath) + "';\r\nHelpPath := " + std::string(c.helpPath) +
+         ";\r\nUserPath := '" + std::string(c.userPath) + "';\r\n");
+    EXPECT_EQ(run::fileNames.logFile.view(), c.logFile);
+    EXPECT_EQ(run::fileNames.helpList.view(), c.helpList);
+    EXPECT_EQ(settings.userFile.view(), c.userFile);
+  }
+}
+
+TEST_F(SettingsTest, TmpPathDefaultsToTmpWithABackslash) {
+  struct Case {
+    const char* tmp;
+    std::string_view file;
+    std::string_view tmpPath;
+  };
+  const Case cases[] = {
+      {"C:\\TMP", "", "C:\\TMP\\"},
+      {"C:\\TMP\\", "", "C:\\TMP\\"},
+      {nullptr, "", ""},
+      {"C:\\TMP", "TmpPath := E:\\SCRATCH;\r\n", "E:\\SCRATCH\\"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv tmp("TMP", c.tmp);
+    config::DisposeConfig();
+    Read(std::string(c.file) + "; settings\r\n");
+    EXPECT_EQ(settings.tmpPath.view(), c.tmpPath) << (c.tmp ? c.tmp : "(unset)");
+  }
+}
+
+TEST_F(SettingsTest, WithoutSettingsFileEverySettingIsZeroButTmpPath) {
+  text::Assign(run::fileNames.configFile, dir_.Join("NOWHERE.CFG"));
+  ScopedEnv mausPath("MAUSPATH", nullptr);
+  ScopedEnv path("PATH", "");
+  ReadSettings();
+  EXPECT_FALSE(settings.enableVoteFunctions);
+  EXPECT_FALSE(settings.allowRemoteAccess);
+  EXPECT_FALSE(settings.followupToPoster);
+  EXPECT_EQ(settings.maxMessageSize, 0);
+  EXPECT_EQ(settings.defaultTimeoutCfv, 0);
+  EXPECT_EQ(settings.signature.view(), "");
+  EXPECT_EQ(settings.demonNames.view(), "");
+  EXPECT_EQ(settings.helpPath.view(), "");
+  EXPECT_EQ(settings.tmpPath.view(), "D:\\TEMP\\");
+  EXPECT_EQ(settings.userFile.view(), "");
+  EXPECT_EQ(run::fileNames.logFile.view(), "TALLYRIX.LOG");
+  EXPECT_EQ(run::fileNames.helpList.view(), "VOTEHELP.CFG");
+  EXPECT_EQ(run::fileNames.dataFile.view(), "TALLYRIX.DAT");
+  EXPECT_EQ(run::fileNames.leaderList.view(), "TALLYRIX.ALS");
+}
+
+// MAUSVAR.DAT: a counted name at offset 63, or else a counted short name at offset 50.
+std::string MausVar(std::string_view at63, std::string_view at50, std::size_t size = 99) {
+  std::string bytes(size, '\0');
+  auto put = [&](std::size_t offset, std::string_view counted) {
+    for (std::size_t i = 0; i < counted.size() && offset + i < size; ++i) {
+      bytes[offset + i] = counted[i];
+    }
+  };
+  put(50, at50);
+  put(63, at63);
+  return bytes;
+}
+
+TEST(LocalBoxNameTest, ReadFromMausVarInMausPath) {
+  struct Case {
+    std::string what;
+    std::string file;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"name at 63", MausVar("\x03HH2", "\x02XY"), "HH2"},
+      {"seven characters",
+       MausVar("\x07"
+               "ABCDEFG",
+               ""),
+       "ABCDEFG"},
+      {"length 0 at 63",
+       MausVar("",
+               "\x03HH2"
+               "Z"),
+       "HH2"},
+      {"length byte too large",
+       MausVar("\xFF"
+               "ABCDEFGHIJK",
+               ""),
+       "ABCDEFG"},
+      {"short name too long",
+       MausVar("",
+               "\x09"
+               "ABCDEF"),
+       "ABC"},
+      {"both empty", MausVar("", ""), ""},
+      {"short file", MausVar("\x03HH2", "", 65), "H"},
+  };
+  testing_support::ScopedTempDir dir;
+  ScopedEnv mausPath("MAUSPATH", dir.path().c_str());  // no separator at its end
+  for (const Case& c : cases) {
+    dir.Write("MAUSVAR.DAT", c.file);
+    text::Assign(localBoxName, "old");
+    ReadLocalBoxName();
+    EXPECT_EQ(localBoxName.view(), c.name) << c.what;
+  }
+}
+
+TEST(LocalBoxNameTest, CurrentDirectoryWhenMausPathIsEmpty) {
+  testing_support::ScopedTempDir dir;
+  testing_support::ScopedCurrentDir cwd(dir.path());
+  ScopedEnv mausPath("MAUSPATH", "");
+  text::Assign(localBoxName, "old");
+  ReadLocalBoxName();
+  EXPECT_EQ(localBoxName.view(), "");
+  dir.Write("mausvar.dat", MausVar("\x03"
+                                   "KA2",
+                                   ""));
+  ReadLocalBoxName();
+  EXPECT_EQ(localBoxName.view(), "KA2");
+}
+
+}  // namespace
+}  // namespace state
