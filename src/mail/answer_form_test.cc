@@ -1,0 +1,200 @@
+#include "mail/answer_form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dates/date_time.h"
+#include "fileio/file_io.h"
+#include "run/log.h"
+#include "run/run_state.h"
+#include "state/records.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "tests/support/scoped_temp_dir.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace mail {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kClosingLine =
+    ":" + std::string(" Tallyrix 0.97ß"_cp) + std::string(29, ' ') + "16.08.1997  12:34:56";
+
+Lines SplitLines(const std::string& bytes) {
+  Lines lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+state::MailRecord Incoming() {
+  state::MailRecord in;
+  text::Assign(in.id, "A4711@XY2");
+  text::Assign(in.msgId, "<a4711@xy2.maus.de>");
+  text::Assign(in.sender, "Bert Muster @ XY2");
+  text::Assign(in.recipient, "Tallyrix @ XY1");
+  text::Assign(in.subject, "Wahlen");
+  return in;
+}
+
+class AnswerFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TALLYRIX_NOW", "19970816123456", 1);
+    dates::InitClock();
+    run::InitRunState();
+    state::InitSettings();
+    state::settings.maxMessageSize = 16000;
+    text::Assign(state::settings.templatePath, "TEMPLATE\\");
+    store::InitInfileWriter();
+    store::SetMessageCounter(0);
+    std::filesystem::create_directory(dir.Join("TEMPLATE"));
+    ASSERT_TRUE(
+        fileio::CreateFile(run::infileHandle, "INFILE.TXT", fileio::writeOnly, fileio::replace));
+    ASSERT_TRUE(
+        fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
+  }
+  void TearDown() override {
+    fileio::CloseFile(run::infileHandle);
+    fileio::CloseFile(run::logFile);
+    run::runFlags = run::RunFlags{};
+    ::unsetenv("TALLYRIX_NOW");
+  }
+
+  Lines Infile() {
+    fileio::CloseFile(run::infileHandle);
+    return SplitLines(dir.Read("INFILE.TXT"));
+  }
+  Lines Log() {
+    fileio::CloseFile(run::logFile);
+    return SplitLines(dir.Read("TALLYRIX.LOG"));
+  }
+
+  testing_support::ScopedTempDir dir;
+  testing_support::ScopedCurrentDir cwd{dir.path()};
+};
+
+TEST_F(AnswerFormTest, UnknownCommandReplyFillsThePlaceholdersOfTheReply) {
+  dir.Write("TEMPLATE/UNKNOWN.TXT",
+            "Am #EINGANG kam '#BETREFF'.\r\n"
+            "#BETREFF und #BETREFF\r\n"
+            "Stimme: #STIMME\r\n"
+            "\r\n"
+            "Gruß an #ADRESSE\r\n"_cp);
+  const state::MailRecord in = Incoming();
+  SendUnknownCommandReply(in);
+
+  EXPECT_EQ(
+      Infile(),
+      (Lines{"#QZAAAAAA00", "-A4711@XY2", "R<a4711@xy2.maus.de>", "ABert Muster @ XY2", "WWahlen",
+             ":Am 16.08.1997 kam 'Wahlen'.", ":Wahlen und #BETREFF", ":Stimme: #STIMME", ":",
+             ":" + std::string("Gruß an Bert Muster @ XY2"_cp), ":", kClosingLine}));
+  EXPECT_EQ(Log(), (Lines{" > QZAAAAAA00:  an Bert Muster @ XY2", "   Fehlermeldung zugestellt"}));
+}
+
+TEST_F(AnswerFormTest, ReplyRefersToTheIncomingMailWhateverTheCallerSet) {
+  dir.Write("TEMPLATE/V_NOTFOU.TXT", "Nicht gefunden.\r\n");
+  state::MailRecord in = Incoming();
+  in.msgId = {};  // the mail had no "I" line
+  state::PrepareReply(in);
+  text::Assign(state::replyMail.refId, "ALT@XY1");
+  text::Assign(state::replyMail.refMsgId, "<alt@xy1>");
+  DoAnswerForm(&in, "V_NOTFOU.TXT");
+  EXPECT_EQ(Infile(), (Lines{"#QZAAAAAA00", "-A4711@XY2", "ABert Muster @ XY2", "WWahlen",
+                             ":Nicht gefunden.", ":", kClosingLine}));
+}
+
+TEST_F(AnswerFormTest, WithoutIncomingMailTheCallersReferencesStay) {
+  dir.Write("TEMPLATE/V_END.TXT", "Beendet am #ENDE.\r\n");
+  state::ClearMail(state::replyMail);
+  text::Assign(state::replyMail.group, "MAUS.INFO");
+  text::Assign(state::replyMail.subject, "CFV beendet: Test");
+  text::Assign(state::replyMail.refId, "P1@XY1");
+  text::Assign(state::replyMail.refMsgId, "<p1@xy1>");
+  text::Assign(state::placeholderValues[state::phEnde], "15.08.1997");
+  DoAnswerForm(nullptr, "V_END.TXT");
+  EXPECT_EQ(Infile(), (Lines{"#QZAAAAAA00", "-P1@XY1", "R<p1@xy1>", "WCFV beendet: Test",
+                             "GMAUS.INFO", "DN", ":Beendet am 15.08.1997.", ":", kClosingLine}));
+}
+
+TEST_F(AnswerFormTest, MissingTemplateIsLoggedAndSendsNothing) {
+  SendUnknownCommandReply(Incoming());
+  EXPECT_EQ(Infile(), Lines{});
+  EXPECT_EQ(Log(), (Lines{std::string(" * (DoAnswerForm): Formulartext TEMPLATE\\UNKNOWN.TXT "
+                                      "konnte nicht geöffnet werden!"_cp),
+                          "   Fehlermeldung zugestellt"}));
+}
+
+struct LookupCase {
+  const char* name;
+  const char* templatePath;
+  const char* templateName;
+  const char* fileOnDisk;
+};
+
+class TemplateLookupTest : public AnswerFormTest,
+                           public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(TemplateLookupTest, FindsTheFile) {
+  std::filesystem::create_directory(dir.Join("HELP"));
+  dir.Write(GetParam().fileOnDisk, "gefunden\r\n");
+  text::Assign(state::settings.templatePath, GetParam().templatePath);
+  state::PrepareReply(Incoming());
+  DoAnswerForm(nullptr, GetParam().templateName);
+  const Lines lines = Infile();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[5], ":gefunden");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnswerForm, TemplateLookupTest,
+    ::testing::Values(
+        LookupCase{"InTheTemplateDirectory", "TEMPLATE\\", "UNKNOWN.TXT", "TEMPLATE/UNKNOWN.TXT"},
+        LookupCase{"DirectoryWithoutBackslash", "TEMPLATE", "UNKNOWN.TXT", "TEMPLATE/UNKNOWN.TXT"},
+        LookupCase{"EmptyDirectoryIsTheCurrentOne", "", "UNKNOWN.TXT", "UNKNOWN.TXT"},
+        LookupCase{"NameWithBackslashIsUsedUnchanged", "TEMPLATE\\", "HELP\\HILFE.TXT",
+                   "HELP/HILFE.TXT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnswerFormTest, LongTemplateLineArrivesAsTwoBodyLines) {
+  const std::string longLine(store::kMailLineText + 6, 'x');
+  dir.Write("TEMPLATE/UNKNOWN.TXT", longLine + "\r\n");
+  state::PrepareReply(Incoming());
+  DoAnswerForm(nullptr, "UNKNOWN.TXT");
+  const Lines lines = Infile();
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[5], ":" + longLine.substr(0, store::kMailLineText));
+  EXPECT_EQ(lines[6], ":xxxxxx");
+}
+
+TEST_F(AnswerFormTest, DebugModeTracesOpenAndClose) {
+  run::runFlags.debugMode = true;
+  dir.Write("TEMPLATE/NOT_AL.TXT", "");
+  state::PrepareReply(Incoming());
+  DoAnswerForm(nullptr, "NOT_AL.TXT");
+  EXPECT_EQ(Log(), (Lines{std::string(" ' (DoAnswerForm): Formulartext 'TEMPLATE\\NOT_AL.TXT' "
+                                      "geöffnet"_cp),
+                          " > QZAAAAAA00:  an Bert Muster @ XY2",
+                          " ' (DoAnswerForm): Datei geschlossen"}));
+  // An empty template still makes a mail: the pending empty line and the closing line.
+  const Lines lines = Infile();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{":", kClosingLine}));
+}
+
+}  // namespace
+}  // namespace mail
