@@ -1,0 +1,405 @@
+#include "fileio/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "dates/random.h"
+#include "fileio/dos_path.h"
+
+namespace fileio {
+
+enum class BufferState : std::uint8_t { idle, reading, writing };
+
+// Invariant: while writing, buffer[0, bufferCount) is pending output for the file bytes
+// [bufferStart, bufferStart + bufferCount) and position == bufferStart + bufferCount after
+// every write; while reading, the same range of the buffer is a copy of the file.
+struct OpenFileRecord {
+  int handle = -1;
+  bool standardHandle = false;  // fds 0 to 2 belong to the process, not to this layer
+  std::int16_t status = 0;
+  std::uint32_t physicalPos = 0;
+  std::uint32_t position = 0;
+  std::uint32_t length = 0;
+  BufferState state = BufferState::idle;
+  std::uint32_t bufferStart = 0;
+  std::uint16_t bufferCount = 0;
+  OpenFileRecord* previous = nullptr;  // the registry, in the order of opening
+  OpenFileRecord* next = nullptr;
+  std::array<char, kBufferSize> buffer;
+};
+
+namespace {
+
+constexpr int kTempTries = 33;
+constexpr int kTempLetters = 8;
+constexpr char kCtrlZ = 26;
+
+OpenFileRecord* firstOpen = nullptr;
+OpenFileRecord* lastOpen = nullptr;
+
+void Register(OpenFileRecord* r) {
+  r->previous = lastOpen;
+  r->next = nullptr;
+  (lastOpen ? lastOpen->next : firstOpen) = r;
+  lastOpen = r;
+}
+
+void Unregister(OpenFileRecord* r) {
+  (r->previous ? r->previous->next : firstOpen) = r->next;
+  (r->next ? r->next->previous : lastOpen) = r->previous;
+}
+
+std::int16_t ErrorCode() {
+  return static_cast<std::int16_t>(errno);
+}
+
+// A handle that cannot seek (a pipe or a terminal) behaves as a stream: its position is
+// the count of bytes passed, so the layer's idea of the position is kept either way.
+void Seek(OpenFileRecord& r, std::uint32_t to) {
+  if (::lseek(r.handle, static_cast<off_t>(to), SEEK_SET) < 0) r.status = ErrorCode();
+  r.physicalPos = to;
+}
+
+std::uint32_t WriteAll(int handle, const char* data, std::uint32_t n) {
+  std::uint32_t stored = 0;
+  while (stored < n) {
+    const ssize_t put = ::write(handle, data + stored, n - stored);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    stored += static_cast<std::uint32_t>(put);
+  }
+  return stored;
+}
+
+void ChangeOver(OpenFileRecord& r, BufferState to) {
+  if (r.state == BufferState::writing && r.bufferCount > 0) {
+    if (r.physicalPos != r.bufferStart) Seek(r, r.bufferStart);
+    const std::uint32_t stored = WriteAll(r.handle, r.buffer.data(), r.bufferCount);
+    if (stored < r.bufferCount) r.status = shortWrite;
+    r.physicalPos = r.bufferStart + stored;
+  }
+  if (r.position != r.physicalPos) Seek(r, r.position);
+  r.state = to;
+  r.bufferStart = r.physicalPos;
+  r.bufferCount = 0;
+}
+
+// Sequential reading never seeks: a position up to one buffer length past the physical
+// position is reached by reading on and skipping bytes inside the buffer.
+bool Fill(OpenFileRecord& r) {
+  if (r.position < r.physicalPos || r.position - r.physicalPos > kBufferSize) {
+    ChangeOver(r, BufferState::idle);
+  }
+  r.state = BufferState::reading;
+  r.bufferStart = r.physicalPos;
+  ssize_t got;
+  do {
+    got = ::read(r.handle, r.buffer.data(), kBufferSize);
+  } while (got < 0 && errno == EINTR);
+  r.status = got < 0 ? ErrorCode() : 0;
+  r.bufferCount = got < 0 ? 0 : static_cast<std::uint16_t>(got);
+  r.physicalPos += r.bufferCount;
+  return r.bufferCount > 0;
+}
+
+void PrepareToRead(OpenFileRecord& r) {
+  if (r.state == BufferState::writing) ChangeOver(r, BufferState::reading);
+}
+
+std::uint32_t BytesAhead(const OpenFileRecord& r) {
+  if (r.state != BufferState::reading || r.position < r.bufferStart) return 0;
+  const std::uint32_t offset = r.position - r.bufferStart;
+  return offset < r.bufferCount ? r.bufferCount - offset : 0;
+}
+
+// The byte at the position is in the buffer afterwards; FALSE at the end of the file.
+bool EnsureByte(OpenFileRecord& r) {
+  while (BytesAhead(r) == 0) {
+    if (!Fill(r)) return false;
+  }
+  return true;
+}
+
+char CurrentByte(const OpenFileRecord& r) {
+  return r.buffer[r.position - r.bufferStart];
+}
+
+void Put(OpenFileRecord& r, const char* data, std::uint32_t n) {
+  if (r.state != BufferState::writing || r.position != r.bufferStart + r.bufferCount) {
+    ChangeOver(r, BufferState::writing);
+  }
+  while (n > 0) {
+    if (r.bufferCount == kBufferSize) ChangeOver(r, BufferState::writing);
+    const std::uint32_t chunk = std::min<std::uint32_t>(n, kBufferSize - r.bufferCount);
+    std::memcpy(r.buffer.data() + r.bufferCount, data, chunk);
+    r.bufferCount = static_cast<std::uint16_t>(r.bufferCount + chunk);
+    r.position += chunk;
+    data += chunk;
+    n -= chunk;
+  }
+  r.length = std::max(r.length, r.position);
+}
+
+int OpenFlags(Access access) {
+  switch (access) {
+    case writeOnly:
+      return O_WRONLY;
+    case readWrite:
+      return O_RDWR;
+    default:
+      return O_RDONLY;
+  }
+}
+
+// The record is allocated before the operating system file is opened, so an open never
+// succeeds without its buffer.
+bool OpenHandle(File& f, int handle, bool standardHandle, bool atEnd) {
+  std::unique_ptr<OpenFileRecord> r(new (std::nothrow) OpenFileRecord);
+  struct stat st;
+  if (r == nullptr || ::fstat(handle, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (!standardHandle) ::close(handle);
+    return false;
+  }
+  r->handle = handle;
+  r->standardHandle = standardHandle;
+  if (S_ISREG(st.st_mode)) {
+    r->length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(st.st_size), std::numeric_limits<std::uint32_t>::max()));
+  }
+  if (atEnd) r->position = r->length;
+  f = r.release();
+  Register(f);
+  return true;
+}
+
+bool OpenHostFile(File& f, std::string_view name, int flags, bool atEnd) {
+  const int handle = ::open(HostPath(name).c_str(), flags | O_CLOEXEC, 0666);
+  return handle >= 0 && OpenHandle(f, handle, false, atEnd);
+}
+
+// FALSE when pending output could not be stored or the operating system reports an error
+// on closing, which is what a replacement must know before it renames.
+bool CloseRecord(File& f) {
+  ChangeOver(*f, BufferState::idle);
+  bool ok = f->status != shortWrite;
+  if (!f->standardHandle) ok = ::close(f->handle) == 0 && ok;
+  Unregister(f);
+  delete f;
+  f = nullptr;
+  return ok;
+}
+
+// name: in the text the new name begins with; out the full name of the created file.
+bool CreateWithRandomName(File& f, std::string& name, Access access) {
+  const std::string prefix = name;
+  for (int attempt = 0; attempt < kTempTries; ++attempt) {
+    name = prefix;
+    for (int i = 0; i < kTempLetters; ++i) name += static_cast<char>(dates::RandomRange(65, 90));
+    if (CreateFile(f, name, access, createNew)) return true;
+  }
+  return false;
+}
+
+// The leading directory of a DOS name, kept as written ("C:\BOX\" of "C:\BOX\A.DAT", "C:"
+// of "C:A.DAT"), so that a name appended to it lands beside the file.
+std::string_view DirectoryOf(std::string_view dosName) {
+  const std::size_t end = dosName.find_last_of("\\/:");
+  return end == std::string_view::npos ? std::string_view() : dosName.substr(0, end + 1);
+}
+
+void SyncDirectoryOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash + 1);
+  const int handle = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  ::fsync(handle);
+  ::close(handle);
+}
+
+}  // namespace
+
+bool OpenFile(File& f, std::string_view name, Access access) {
+  f = nullptr;
+  static constexpr std::array<std::string_view, 5> kDeviceNames = {"StdIn", "StdOut", "StdErr",
+                                                                   "StdCom", "StdPrn"};
+  for (std::size_t handle = 0; handle < kDeviceNames.size(); ++handle) {
+    if (name != kDeviceNames[handle]) continue;
+    // The serial port and the printer have no counterpart on the host.
+    return handle <= STDERR_FILENO && OpenHandle(f, static_cast<int>(handle), true, false);
+  }
+  return OpenHostFile(f, name, OpenFlags(access), false);
+}
+
+bool CreateFile(File& f, std::string_view name, Access access, CreateKind kind) {
+  f = nullptr;
+  int flags = OpenFlags(access) | O_CREAT;
+  if (kind == createNew) flags |= O_EXCL;
+  if (kind == replace) flags |= O_TRUNC;
+  return OpenHostFile(f, name, flags, kind == append);
+}
+
+bool CreateTempFile(File& f, std::string& name, Access access) {
+  if (!name.empty() && name.back() != '\\' && name.back() != '/') name += '\\';
+  return CreateWithRandomName(f, name, access);
+}
+
+void CloseFile(File& f) {
+  if (f != nullptr) CloseRecord(f);
+}
+
+void FlushFile(File f) {
+  if (f != nullptr) ChangeOver(*f, BufferState::idle);
+}
+
+void CloseAllFiles() {
+  while (firstOpen != nullptr) {
+    File f = firstOpen;
+    CloseRecord(f);
+  }
+}
+
+std::uint32_t SetPos(File f, Origin origin, std::int32_t offset) {
+  const std::uint32_t distance = static_cast<std::uint32_t>(offset);
+  switch (origin) {
+    case fromStart:
+      f->position = std::min(distance, f->length);
+      break;
+    case fromCurrent: {
+      const std::uint32_t to = f->position + distance;
+      f->position = std::min(to, f->length);
+      break;
+    }
+    case fromEnd:
+      f->position = distance < f->length ? f->length - distance : 0;
+      break;
+  }
+  return f->position;
+}
+
+std::uint32_t GetPos(File f) {
+  return f->position;
+}
+
+std::uint32_t FileLength(File f) {
+  return f->length;
+}
+
+bool AtEnd(File f) {
+  return f->position >= f->length;
+}
+
+std::int16_t FileStatus(File f) {
+  return f == nullptr ? noFile : f->status;
+}
+
+void ReadLine(File f, text::Text s) {
+  if (s.empty()) return;
+  PrepareToRead(*f);
+  const std::size_t limit = s.size() - 1;
+  std::size_t stored = 0;
+  while (stored < limit && EnsureByte(*f)) {
+    const char c = CurrentByte(*f);
+    ++f->position;
+    if (c == '\r' || c == '\n') {
+      const char partner = c == '\r' ? '\n' : '\r';
+      if (EnsureByte(*f) && CurrentByte(*f) == partner) ++f->position;
+      break;
+    }
+    if (c == kCtrlZ) break;
+    s[stored++] = c;
+  }
+  s[stored] = '\0';
+}
+
+void ReadBytes(File f, void* buffer, std::uint32_t n, std::uint32_t& got) {
+  PrepareToRead(*f);
+  char* out = static_cast<char*>(buffer);
+  got = 0;
+  while (got < n && EnsureByte(*f)) {
+    const std::uint32_t chunk = std::min(n - got, BytesAhead(*f));
+    std::memcpy(out + got, f->buffer.data() + (f->position - f->bufferStart), chunk);
+    f->position += chunk;
+    got += chunk;
+  }
+}
+
+void WriteChar(File f, char ch) {
+  Put(*f, &ch, 1);
+}
+
+void WriteBytes(File f, const void* buffer, std::uint32_t n, std::uint32_t& put) {
+  Put(*f, static_cast<const char*>(buffer), n);
+  put = n;
+}
+
+void WriteString(File f, std::string_view s) {
+  Put(*f, s.data(), static_cast<std::uint32_t>(std::min(s.find('\0'), s.size())));
+}
+
+void WriteLn(File f) {
+  Put(*f, "\r\n", 2);
+}
+
+void WriteLine(File f, std::string_view s) {
+  WriteString(f, s);
+  WriteLn(f);
+}
+
+bool FileExists(std::string_view name) {
+  struct stat st;
+  return ::stat(HostPath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(std::string_view name) {
+  return ::unlink(HostPath(name).c_str()) == 0;
+}
+
+// As on DOS, a rename never replaces an existing file.
+bool RenameFile(std::string_view from, std::string_view to) {
+  const std::string target = HostPath(to);
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0) return false;
+  return ::rename(HostPath(from).c_str(), target.c_str()) == 0;
+}
+
+bool BeginReplacement(Replacement& r, std::string_view target) {
+  r.file = nullptr;
+  r.target.assign(target);
+  r.tempName.assign(DirectoryOf(target));
+  return CreateWithRandomName(r.file, r.tempName, writeOnly);
+}
+
+bool CommitReplacement(Replacement& r) {
+  if (r.file == nullptr) return false;
+  FlushFile(r.file);
+  bool ok = r.file->status == 0 && ::fsync(r.file->handle) == 0;
+  ok = CloseRecord(r.file) && ok;
+  const std::string temp = HostPath(r.tempName);
+  if (ok) ok = ::rename(temp.c_str(), HostPath(r.target).c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The rename is in place; a failed directory sync only weakens its durability.
+  SyncDirectoryOf(temp);
+  return true;
+}
+
+void AbortReplacement(Replacement& r) {
+  // Without an open file the name may belong to someone else's file: nothing to remove.
+  if (r.file == nullptr) return;
+  CloseFile(r.file);
+  DeleteFile(r.tempName);
+}
+
+}  // namespace fileio

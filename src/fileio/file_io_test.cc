@@ -1,0 +1,467 @@
+#include "fileio/file_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dates/random.h"
+#include "tests/support/scoped_temp_dir.h"
+
+namespace fileio {
+namespace {
+
+using testing_support::ScopedCurrentDir;
+using testing_support::ScopedTempDir;
+
+class FileIoTest : public testing::Test {
+ protected:
+  FileIoTest() : cwd_(dir_.path()) {}
+  ~FileIoTest() override { CloseAllFiles(); }
+
+  File Open(const std::string& name, Access access = readOnly) {
+    File f = nullptr;
+    EXPECT_TRUE(OpenFile(f, name, access)) << name;
+    return f;
+  }
+  File Create(const std::string& name, CreateKind kind, Access access = writeOnly) {
+    File f = nullptr;
+    EXPECT_TRUE(CreateFile(f, name, access, kind)) << name;
+    return f;
+  }
+
+  // Every line up to the end, read into a buffer of the given capacity.
+  static std::vector<std::string> Lines(File f, std::size_t capacity) {
+    std::vector<char> line(capacity);
+    std::vector<std::string> lines;
+    while (f != nullptr && !AtEnd(f)) {
+      ReadLine(f, line);
+      lines.emplace_back(line.data());
+    }
+    return lines;
+  }
+  std::vector<std::string> LinesOf(const std::string& bytes, std::size_t capacity = 256) {
+    dir_.Write("LINES.TXT", bytes);
+    File f = Open("LINES.TXT");
+    std::vector<std::string> lines = Lines(f, capacity);
+    CloseFile(f);
+    return lines;
+  }
+  std::size_t EntriesIn(const std::string& relative = ".") const {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e :
+         std::filesystem::directory_iterator(dir_.Join(relative))) {
+      ++n;
+    }
+    return n;
+  }
+
+  ScopedTempDir dir_;
+  ScopedCurrentDir cwd_;
+};
+
+using LineList = std::vector<std::string>;
+
+TEST_F(FileIoTest, AllLineEndsYieldTheSameLines) {
+  const struct {
+    const char* kind;
+    std::string bytes;
+  } cases[] = {
+      {"CR LF", "one\r\ntwo\r\n\r\nfour\r\n"},
+      {"LF", "one\ntwo\n\nfour\n"},
+      {"CR", "one\rtwo\r\rfour\r"},
+      {"LF CR", "one\n\rtwo\n\r\n\rfour\n\r"},
+      {"no end on the last line", "one\r\ntwo\r\n\r\nfour"},
+      {"Ctrl-Z",
+       "one\x1Atwo\r\n\x1A"
+       "four"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LinesOf(c.bytes), (LineList{"one", "two", "", "four"})) << c.kind;
+}
+
+TEST_F(FileIoTest, LineEndSplitByTheBufferBoundaryIsOneLineEnd) {
+  for (const std::string end : {"\r\n", "\n\r"}) {
+    const std::string first(kBufferSize - 1, 'x');
+    EXPECT_EQ(LinesOf(first + end + "next" + end, 8000), (LineList{first, "next"}));
+  }
+  // A line that runs across the boundary comes back whole.
+  const std::string head(4000, 'a');
+  const std::string across(300, 'b');
+  EXPECT_EQ(LinesOf(head + "\r\n" + across + "\r\nend", 8000), (LineList{head, across, "end"}));
+}
+
+TEST_F(FileIoTest, LongLinesArriveInParts) {
+  // Capacity 8: at most 7 characters and the NUL.
+  EXPECT_EQ(LinesOf("1234567\r\nnext\r\n", 8), (LineList{"1234567", "", "next"}));
+  const std::string part(7, 'p');
+  EXPECT_EQ(LinesOf(part + part + part + "12345\r\n", 8), (LineList{part, part, part, "12345"}));
+}
+
+TEST_F(FileIoTest, NulBytesAreStoredInTheLine) {
+  dir_.Write("NUL.TXT", std::string("a\0b\r\nc", 6));
+  File f = Open("NUL.TXT");
+  char line[8] = "#######";
+  ReadLine(f, line);
+  EXPECT_EQ(std::string(line, 4), std::string("a\0b\0", 4));
+  EXPECT_EQ(GetPos(f), 5u);
+}
+
+TEST_F(FileIoTest, EmptyFileIsAtEndBeforeAndAfterReading) {
+  dir_.Write("EMPTY.TXT", "");
+  File f = Open("EMPTY.TXT");
+  EXPECT_TRUE(AtEnd(f));
+  char line[8] = "junk";
+  ReadLine(f, line);
+  EXPECT_STREQ(line, "");
+  std::uint32_t got = 99;
+  char bytes[4];
+  ReadBytes(f, bytes, sizeof bytes, got);
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(AtEnd(f));
+  EXPECT_EQ(FileStatus(f), 0);
+}
+
+TEST_F(FileIoTest, AppendWritesBehindTheOldContentOrCreates) {
+  dir_.Write("OLD.LOG", "0123456789");
+  File f = Create("OLD.LOG", append);
+  EXPECT_EQ(GetPos(f), 10u);
+  EXPECT_EQ(FileLength(f), 10u);
+  WriteLine(f, "new");
+  CloseFile(f);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(dir_.Read("OLD.LOG"), "0123456789new\r\n");
+
+  f = Create("MISSING.LOG", append);
+  EXPECT_EQ(GetPos(f), 0u);
+  WriteString(f, "first");
+  CloseFile(f);
+  EXPECT_EQ(dir_.Read("MISSING.LOG"), "first");
+}
+
+TEST_F(FileIoTest, CreateNewRefusesAnExistingFile) {
+  dir_.Write("KEEP.TXT", "keep");
+  File other = Create("OTHER.TXT", replace);
+  File f = other;  // the handle of a failed open is absent, whatever it held before
+  EXPECT_FALSE(CreateFile(f, "KEEP.TXT", writeOnly, createNew));
+  EXPECT_EQ(f, nullptr);
+  CloseFile(other);
+  EXPECT_FALSE(CreateFile(f, "keep.txt", writeOnly, createNew));
+  EXPECT_EQ(dir_.Read("KEEP.TXT"), "keep");
+
+  f = Create("FRESH.TXT", createNew);
+  EXPECT_EQ(FileLength(f), 0u);
+}
+
+TEST_F(FileIoTest, ReplaceEmptiesAnExistingFile) {
+  dir_.Write("INFILE.TXT", "old old old");
+  File f = Create("INFILE.TXT", replace);
+  EXPECT_EQ(FileLength(f), 0u);
+  WriteString(f, "new");
+  CloseFile(f);
+  EXPECT_EQ(dir_.Read("INFILE.TXT"), "new");
+}
+
+TEST_F(FileIoTest, SetPosNeverLeavesTheFile) {
+  const struct {
+    std::uint32_t from;
+    Origin origin;
+    std::int32_t offset;
+    std::uint32_t expected;
+  } cases[] = {
+      {0, fromStart, 40, 40},     {0, fromStart, 1000, 100},   {0, fromStart, 100, 100},
+      {0, fromStart, -1, 100},    {0, fromEnd, 0, 100},        {0, fromEnd, 30, 70},
+      {0, fromEnd, 500, 0},       {0, fromEnd, 100, 0},        {40, fromCurrent, 10, 50},
+      {40, fromCurrent, -20, 20}, {40, fromCurrent, -41, 100}, {40, fromCurrent, 1000, 100},
+  };
+  dir_.Write("HUNDRED.DAT", std::string(100, 'h'));
+  File f = Open("HUNDRED.DAT");
+  for (const auto& c : cases) {
+    SetPos(f, fromStart, static_cast<std::int32_t>(c.from));
+    EXPECT_EQ(SetPos(f, c.origin, c.offset), c.expected)
+        << c.from << " " << c.origin << " " << c.offset;
+    EXPECT_EQ(GetPos(f), c.expected);
+  }
+}
+
+std::string Pattern(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7) % 251);
+  return bytes;
+}
+
+TEST_F(FileIoTest, WrittenBytesReadBackOnAReadWriteFile) {
+  const std::string bytes = Pattern(5000);
+  File f = Create("RW.DAT", replace, readWrite);
+  std::uint32_t put = 0;
+  WriteBytes(f, bytes.data(), 5000, put);
+  EXPECT_EQ(put, 5000u);
+  EXPECT_EQ(FileLength(f), 5000u);
+  EXPECT_EQ(SetPos(f, fromStart, 0), 0u);
+  std::string back(6000, '\0');
+  std::uint32_t got = 0;
+  ReadBytes(f, back.data(), 6000, got);
+  EXPECT_EQ(got, 5000u);
+  EXPECT_EQ(back.substr(0, got), bytes);
+  EXPECT_TRUE(AtEnd(f));
+  CloseFile(f);
+  EXPECT_EQ(dir_.Read("RW.DAT"), bytes);
+}
+
+TEST_F(FileIoTest, ReadingAndWritingMixFreely) {
+  dir_.Write("MIX.DAT", "0123456789");
+  File f = Open("MIX.DAT", readWrite);
+  char bytes[16] = {};
+  std::uint32_t n = 0;
+  ReadBytes(f, bytes, 3, n);
+  EXPECT_EQ(std::string(bytes, n), "012");
+  WriteBytes(f, "ab", 2, n);
+  ReadBytes(f, bytes, 2, n);
+  EXPECT_EQ(std::string(bytes, n), "56");
+  SetPos(f, fromEnd, 0);
+  WriteString(f, "XYZ");
+  SetPos(f, fromStart, 0);
+  ReadBytes(f, bytes, sizeof bytes, n);
+  EXPECT_EQ(std::string(bytes, n), "012ab56789XYZ");
+  CloseFile(f);
+  EXPECT_EQ(dir_.Read("MIX.DAT"), "012ab56789XYZ");
+}
+
+TEST_F(FileIoTest, OverwritesInsideEarlierBuffersLandInPlace) {
+  File f = Create("BIG.DAT", replace);
+  const std::string bytes(3 * kBufferSize + 10, 'a');
+  WriteString(f, bytes);
+  SetPos(f, fromStart, 10);
+  WriteString(f, "XY");
+  SetPos(f, fromStart, kBufferSize - 1);
+  WriteString(f, "ZZ");  // across a buffer boundary
+  EXPECT_EQ(FileLength(f), bytes.size());
+  CloseFile(f);
+  std::string expected = bytes;
+  expected.replace(10, 2, "XY");
+  expected.replace(kBufferSize - 1, 2, "ZZ");
+  EXPECT_EQ(dir_.Read("BIG.DAT"), expected);
+}
+
+TEST_F(FileIoTest, ReadsAfterSetPosFindTheRightByte) {
+  const std::string bytes = Pattern(5 * kBufferSize);
+  dir_.Write("SEEK.DAT", bytes);
+  File f = Open("SEEK.DAT");
+  char c = 0;
+  std::uint32_t got = 0;
+  ReadBytes(f, &c, 1, got);  // the first buffer is now read ahead
+  for (const std::uint32_t at : {kBufferSize + 50, 2 * kBufferSize, 4 * kBufferSize, 3u, 5u,
+                                 3 * kBufferSize - 1, 3 * kBufferSize, 5 * kBufferSize - 1}) {
+    SetPos(f, fromStart, static_cast<std::int32_t>(at));
+    ReadBytes(f, &c, 1, got);
+    EXPECT_EQ(got, 1u) << at;
+    EXPECT_EQ(c, bytes[at]) << at;
+  }
+}
+
+TEST_F(FileIoTest, WritersStoreExactBytes) {
+  File f = Create("OUT.TXT", replace);
+  WriteChar(f, '>');
+  WriteString(f, std::string_view("ab\0cd", 5));  // up to the NUL
+  WriteLn(f);
+  WriteLine(f, "line");
+  std::uint32_t put = 0;
+  WriteBytes(f, "\0\x1A", 2, put);
+  EXPECT_EQ(put, 2u);
+  CloseFile(f);
+  EXPECT_EQ(dir_.Read("OUT.TXT"), std::string(">ab\r\nline\r\n\0\x1A", 13));
+}
+
+TEST_F(FileIoTest, StandardNamesAreExactAndNeverClosed) {
+  File f = nullptr;
+  EXPECT_FALSE(OpenFile(f, "stdout", readOnly));  // an ordinary name, and no such file
+  dir_.Write("stdout", "a file\r\n");
+  f = Open("stdout");
+  EXPECT_EQ(Lines(f, 32), (LineList{"a file"}));
+  CloseFile(f);
+
+  const char* const names[] = {"StdIn", "StdOut", "StdErr"};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) continue;  // not given to this process
+    f = Open(names[fd], writeOnly);
+    EXPECT_EQ(FileStatus(f), 0) << names[fd];
+    CloseFile(f);
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << names[fd];
+  }
+  EXPECT_FALSE(OpenFile(f, "StdCom", writeOnly));
+  EXPECT_FALSE(OpenFile(f, "StdPrn", writeOnly));
+  EXPECT_EQ(f, nullptr);
+}
+
+TEST_F(FileIoTest, StatusOfAbsentHandlesAndFailedTransfers) {
+  File f = nullptr;
+  EXPECT_EQ(FileStatus(f), noFile);
+  CloseFile(f);
+  FlushFile(f);
+
+  // Reading a file opened for writing only fails in the operating system.
+  f = Create("WO.TXT", replace);
+  char line[8];
+  ReadLine(f, line);
+  EXPECT_EQ(FileStatus(f), EBADF);
+  CloseFile(f);
+
+  if (::access("/dev/full", W_OK) == 0) {
+    f = Create("/dev/full", append);
+    WriteString(f, "lost");
+    FlushFile(f);
+    EXPECT_EQ(FileStatus(f), shortWrite);
+    CloseFile(f);
+  }
+}
+
+TEST_F(FileIoTest, DirectoriesAreNoFiles) {
+  std::filesystem::create_directory(dir_.Join("SUB"));
+  File f = nullptr;
+  EXPECT_FALSE(OpenFile(f, "SUB", readOnly));
+  EXPECT_FALSE(FileExists("sub"));
+}
+
+TEST_F(FileIoTest, FilesStillOpenAreWrittenOutByCloseAllFiles) {
+  File log = Create("A.LOG", replace);
+  File other = Create("B.TXT", replace);
+  WriteLine(log, "log line");
+  WriteString(other, std::string(kBufferSize + 5, 'b'));
+  CloseAllFiles();
+  EXPECT_EQ(dir_.Read("A.LOG"), "log line\r\n");
+  EXPECT_EQ(dir_.Read("B.TXT"), std::string(kBufferSize + 5, 'b'));
+  // The registry takes new files afterwards.
+  File again = Open("A.LOG");
+  EXPECT_EQ(Lines(again, 32), (LineList{"log line"}));
+}
+
+TEST_F(FileIoTest, ServicesFindFilesWhateverTheirCase) {
+  std::filesystem::create_directory(dir_.Join("Box"));
+  dir_.Write("Box/Data.Txt", "content");
+  EXPECT_TRUE(FileExists("BOX\\DATA.TXT"));
+  File f = Open("box\\DATA.TXT");
+  EXPECT_EQ(Lines(f, 32), (LineList{"content"}));
+  CloseFile(f);
+
+  // Creating reuses the existing name instead of adding a second file.
+  f = Create("BOX\\DATA.TXT", replace);
+  WriteString(f, "new");
+  CloseFile(f);
+  EXPECT_EQ(dir_.Read("Box/Data.Txt"), "new");
+  EXPECT_EQ(EntriesIn("Box"), 1u);
+
+  EXPECT_TRUE(RenameFile("box\\data.txt", "BOX\\RENAMED.TXT"));
+  EXPECT_EQ(dir_.Read("Box/RENAMED.TXT"), "new");
+  EXPECT_FALSE(FileExists("box\\data.txt"));
+  EXPECT_TRUE(DeleteFile("Box\\Renamed.txt"));
+  EXPECT_FALSE(FileExists("BOX\\RENAMED.TXT"));
+  EXPECT_FALSE(DeleteFile("BOX\\RENAMED.TXT"));
+}
+
+TEST_F(FileIoTest, RenameNeverReplacesAnExistingFile) {
+  dir_.Write("FROM.TXT", "from");
+  dir_.Write("to.txt", "to");
+  EXPECT_FALSE(RenameFile("FROM.TXT", "TO.TXT"));
+  EXPECT_EQ(dir_.Read("FROM.TXT"), "from");
+  EXPECT_EQ(dir_.Read("to.txt"), "to");
+  EXPECT_FALSE(RenameFile("MISSING.TXT", "OTHER.TXT"));
+}
+
+bool IsTempName(std::string_view name) {
+  if (name.size() != 8) return false;
+  for (char c : name) {
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
+TEST_F(FileIoTest, TempFilesGetEightRandomCapitals) {
+  std::filesystem::create_directory(dir_.Join("TMP"));
+  for (const std::string dir : {"TMP", "TMP\\", "tmp/"}) {
+    std::string name = dir;
+    File f = nullptr;
+    ASSERT_TRUE(CreateTempFile(f, name, writeOnly)) << dir;
+    EXPECT_EQ(name.substr(0, 4), dir.size() == 3 ? dir + "\\" : dir);
+    EXPECT_TRUE(IsTempName(name.substr(4))) << name;
+    EXPECT_TRUE(FileExists(name));
+    CloseFile(f);
+  }
+  std::string name;
+  File f = nullptr;
+  ASSERT_TRUE(CreateTempFile(f, name, readWrite));
+  EXPECT_TRUE(IsTempName(name)) << name;
+  EXPECT_TRUE(dir_.Exists(name));
+}
+
+TEST_F(FileIoTest, TempFileSkipsTakenNames) {
+  dates::Randomize(4711);
+  std::string taken;
+  for (int i = 0; i < 8; ++i) taken += static_cast<char>(dates::RandomRange(65, 90));
+  dir_.Write(taken, "taken");
+
+  dates::Randomize(4711);
+  std::string name;
+  File f = nullptr;
+  ASSERT_TRUE(CreateTempFile(f, name, writeOnly));
+  EXPECT_NE(name, taken);
+  EXPECT_EQ(dir_.Read(taken), "taken");
+
+  name = "NO-SUCH-DIR";
+  EXPECT_FALSE(CreateTempFile(f, name, writeOnly));
+  EXPECT_EQ(f, nullptr);
+}
+
+TEST_F(FileIoTest, CommittedReplacementTakesTheTargetsPlace) {
+  dir_.Write("tallyrix.dat", "old");
+  Replacement r;
+  ASSERT_TRUE(BeginReplacement(r, "TALLYRIX.DAT"));
+  EXPECT_TRUE(IsTempName(r.tempName)) << r.tempName;
+  WriteString(r.file, "new");
+  EXPECT_TRUE(CommitReplacement(r));
+  EXPECT_EQ(r.file, nullptr);
+  EXPECT_EQ(dir_.Read("tallyrix.dat"), "new");
+  EXPECT_EQ(EntriesIn(), 1u);
+
+  // A missing target is created, in the target's directory.
+  std::filesystem::create_directory(dir_.Join("Box"));
+  ::setenv("TALLYRIX_DRIVE_Q", dir_.path().c_str(), 1);
+  ASSERT_TRUE(BeginReplacement(r, "Q:\\BOX\\TALLYRIX.ALS"));
+  EXPECT_EQ(r.tempName.substr(0, 7), "Q:\\BOX\\");
+  WriteLine(r.file, "leader");
+  EXPECT_TRUE(CommitReplacement(r));
+  ::unsetenv("TALLYRIX_DRIVE_Q");
+  EXPECT_EQ(dir_.Read("Box/TALLYRIX.ALS"), "leader\r\n");
+  EXPECT_EQ(EntriesIn("Box"), 1u);
+}
+
+TEST_F(FileIoTest, AbortedOrFailedReplacementKeepsTheOldFile) {
+  dir_.Write("TALLYRIX.DAT", "old");
+  Replacement r;
+  ASSERT_TRUE(BeginReplacement(r, "TALLYRIX.DAT"));
+  WriteString(r.file, std::string(2 * kBufferSize, 'n'));
+  AbortReplacement(r);
+  EXPECT_EQ(r.file, nullptr);
+  EXPECT_EQ(dir_.Read("TALLYRIX.DAT"), "old");
+  EXPECT_EQ(EntriesIn(), 1u);
+
+  // The rename cannot put a file over a directory; the new file is removed.
+  std::filesystem::create_directory(dir_.Join("STATE"));
+  ASSERT_TRUE(BeginReplacement(r, "STATE"));
+  WriteString(r.file, "new");
+  EXPECT_FALSE(CommitReplacement(r));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Join("STATE")));
+  EXPECT_EQ(EntriesIn(), 2u);
+  AbortReplacement(r);  // nothing left to remove
+
+  EXPECT_FALSE(BeginReplacement(r, "NO-SUCH-DIR\\TALLYRIX.DAT"));
+  EXPECT_EQ(r.file, nullptr);
+  EXPECT_FALSE(CommitReplacement(r));
+}
+
+}  // namespace
+}  // namespace fileio
