@@ -44,13 +44,25 @@ void AddBackslash(Text path);
 
 // Index of the first occurrence; an empty pattern or one longer than the text is never found.
 std::size_t Find(std::string_view text, std::string_view pattern, std::size_t from = 0);
+// Replaces the first occurrence of old by repl, cutting the result at the capacity; false
+// (text unchanged) when old is not found.
 bool ReplaceFirst(Text t, std::string_view old, std::string_view repl);
+// Find on upper-cased copies of both.
 std::size_t PosNoCase(std::string_view pattern, std::string_view text);
+// -1, 0 or +1 on the first 50 characters of each, transliterated and upper-cased: "Übersicht"
+// equals "UEBERSICHT".
 int CompareTextNoCase(std::string_view a, std::string_view b);
 
 // Address operations on "name @ box".
+// Rewrites the address as "Name @ BOX": a MausNet box name (no blank, no dot; also none)
+// gets a name-cased name and an upper-cased box, and the result is true; an Internet domain
+// (a dot) is lower-cased and the name kept as written; a box part with blanks is name-cased
+// with the name. The last two give false.
 bool NormalizeAddress(Text address);
+// -1, 0 or +1 on normalised copies (128 characters); two MausNet addresses are compared
+// transliterated as well, so "Jörg @ XY1" equals "joerg@xy1".
 int CompareAddresses(std::string_view a, std::string_view b);
+// True when there is an "@" and the box part behind it holds neither a blank nor a dot.
 bool IsMausNetAddress(std::string_view address);
 
 }  // namespace text
