@@ -1,0 +1,247 @@
+#include "mail/outfile_reader.h"
+
+#include <string>
+#include <string_view>
+
+#include "fileio/file_io.h"
+#include "run/log.h"
+#include "run/run_state.h"
+#include "state/settings.h"
+#include "text/strings.h"
+
+namespace mail {
+
+std::uint32_t outfilePos = 0;
+text::FixedText<1025> lineBuffer;
+text::FixedText<256> followupAddress;
+
+namespace {
+
+constexpr std::string_view kNoFollowupAddress = "Poster";
+
+bool AtEnd() {
+  return fileio::AtEnd(run::outfileHandle);
+}
+
+// Back to outfilePos, the start of a line already seen.
+void Reposition() {
+  fileio::SetPos(run::outfileHandle, fileio::fromStart, outfilePos);
+}
+
+// Stores where the line begins, then reads it. At the end of the file the line is empty.
+std::string_view NextLine() {
+  outfilePos = fileio::GetPos(run::outfileHandle);
+  fileio::ReadLine(run::outfileHandle, lineBuffer);
+  return lineBuffer.view();
+}
+
+bool BeginsWith(std::string_view line, char c) {
+  return !line.empty() && line.front() == c;
+}
+
+bool Contains(std::string_view line, char c) {
+  return line.find(c) != std::string_view::npos;
+}
+
+// The record field a header line fills, by the line's first character; empty for a key
+// that the daemon does not read (the box's "F" lines among them).
+text::Text HeaderField(state::MailRecord& mail, char key) {
+  switch (key) {
+    case '-':
+      return mail.refId;
+    case 'A':
+      return mail.recipient;
+    case 'E':
+      return mail.dateTime;
+    case 'G':
+      return mail.group;
+    case 'I':
+      return mail.msgId;
+    case 'N':
+      return mail.programName;
+    case 'O':
+      return mail.oText;
+    case 'R':
+      return mail.refMsgId;
+    case 'V':
+      return mail.sender;
+    case 'W':
+      return mail.subject;
+    default:
+      return {};
+  }
+}
+
+// TRUE at the first body line, FALSE at the next item or the end of the file; outfilePos
+// is then the start of that line.
+bool ReadHeader(state::MailRecord& mail) {
+  while (!AtEnd()) {
+    const std::string_view line = NextLine();
+    if (BeginsWith(line, '#')) return false;
+    if (BeginsWith(line, ':')) return true;
+    if (line.empty()) continue;
+    const text::Text field = HeaderField(mail, line.front());
+    if (!field.empty()) text::Assign(field, line.substr(1));
+  }
+  return false;
+}
+
+// The slot whose publication carries this identifier; the highest one when several do.
+std::size_t FindPublication(std::string_view identifier) {
+  for (std::size_t slot = state::kBallotSlots; slot-- > 0;) {
+    const state::BallotRecord& ballot = state::ballotTable[slot];
+    if (ballot.IsFree() || ballot.publicationId.empty()) continue;
+    if (ballot.publicationId.view() == identifier) return slot;
+  }
+  return state::kNoBallot;
+}
+
+void LogBlockLine(std::string_view key, std::string_view relation, std::string_view value) {
+  run::LogPart(" : ");
+  run::LogPart(key);
+  run::LogPart(relation);
+  run::LogLine(value);
+}
+
+// One value line of a group (its ":" removed); slot is the group's ballot or kNoBallot.
+void ApplyLogValue(std::string_view value, std::string_view key, std::size_t slot) {
+  state::BallotRecord* ballot = slot == state::kNoBallot ? nullptr : &state::ballotTable[slot];
+  if (value.starts_with('=')) {
+    value.remove_prefix(1);
+    LogBlockLine(key, " = ", value);
+    if (ballot) text::Assign(ballot->publicationId, value);
+  } else if (value.starts_with("!=")) {
+    value.remove_prefix(2);
+    LogBlockLine(key, " != ", value);
+    if (ballot) text::Assign(ballot->publicationMsgId, value);
+  } else if (value.starts_with('?')) {
+    value.remove_prefix(1);
+    LogBlockLine(key, " ? ", value);
+  }
+}
+
+// The group of a log block being read: its key text for the log and its ballot.
+struct LogGroup {
+  text::FixedText<32> key;
+  std::size_t slot = state::kNoBallot;
+  bool open = false;
+};
+
+// FALSE for the line that ends the block.
+bool ApplyLogLine(std::string_view line, LogGroup& group) {
+  if (!BeginsWith(line, ':')) return false;
+  const std::string_view value = line.substr(1);
+  if (!value.starts_with('#')) {
+    if (!group.open) return false;
+    ApplyLogValue(value, group.key, group.slot);
+    return true;
+  }
+  // An identifier with "@" is a mail's, never one of the daemon's publications.
+  if (Contains(value, '@')) return false;
+  text::Assign(group.key, value);
+  group.slot = FindPublication(value.substr(1));
+  group.open = true;
+  return true;
+}
+
+// The box reports under which identifiers it filed the daemon's publications. Leaves the
+// OUTFILE at the line that ended the block.
+void ApplyLogBlock() {
+  LogGroup group;
+  while (!AtEnd()) {
+    if (!ApplyLogLine(NextLine(), group)) {
+      Reposition();
+      return;
+    }
+  }
+}
+
+// The box names the daemon's own user ("U") and box ("I"). Leaves the OUTFILE at the line
+// that ended the block.
+void ApplyHeadBlock() {
+  text::FixedText<256> address;
+  text::Assign(address, " @ ");
+  bool sawUser = false;
+  bool sawBox = false;
+  while (!AtEnd()) {
+    const std::string_view line = NextLine();
+    if (!BeginsWith(line, ':')) {
+      Reposition();
+      break;
+    }
+    const std::string_view value = line.substr(1);
+    if (value.starts_with('U')) {
+      std::string joined(value.substr(1));
+      joined += address.view();
+      text::Assign(address, joined);
+      sawUser = true;
+    } else if (value.starts_with('I')) {
+      text::Append(address, value.substr(1));
+      sawBox = true;
+    }
+  }
+  if (sawUser && sawBox && !state::settings.followupToPoster) followupAddress = address;
+}
+
+}  // namespace
+
+void InitOutfileReader() {
+  outfilePos = 0;
+  text::Assign(lineBuffer, "");
+  text::Assign(followupAddress, kNoFollowupAddress);
+}
+
+bool ReadMail(state::MailRecord& mail) {
+  Reposition();
+  std::string_view line;
+  for (;;) {
+    do {
+      line = NextLine();
+    } while (!BeginsWith(line, '#') && !AtEnd());
+    if (!BeginsWith(line, '#')) return false;
+    if (Contains(line, '@')) break;
+    if (line == "#LOG") {
+      ApplyLogBlock();
+    } else if (line == "#HEAD") {
+      ApplyHeadBlock();
+    }
+    if (AtEnd()) return false;
+  }
+  // A header line with nothing behind it is no mail.
+  if (AtEnd()) return false;
+  text::Assign(mail.id, line.substr(1));
+  if (!ReadHeader(mail)) return false;
+  // Also for a mail whose only body line ends the file: its subject must not depend on
+  // whether another item follows.
+  if (text::Find(mail.subject.view(), "##") != text::kNotFound) ContinueSubject(mail);
+  return true;
+}
+
+void ContinueSubject(state::MailRecord& mail) {
+  const std::uint32_t firstBodyLine = outfilePos;
+  BeginBody();
+  while (ReadBodyLine(lineBuffer)) {
+    text::Trim(lineBuffer);
+    const std::string_view line = lineBuffer.view();
+    if (!line.starts_with("##")) continue;
+    text::Assign(lineBuffer, line.substr(2));
+    text::Trim(lineBuffer);
+    text::ReplaceFirst(mail.subject, "##", lineBuffer.view());
+    break;
+  }
+  outfilePos = firstBodyLine;
+  Reposition();
+}
+
+void BeginBody() {
+  Reposition();
+}
+
+bool ReadBodyLine(text::Text line) {
+  const std::string_view read = NextLine();
+  if (!BeginsWith(read, ':')) return false;
+  text::Assign(line, read.substr(1));
+  return true;
+}
+
+}  // namespace mail
