@@ -1,0 +1,104 @@
+#include "text/sort.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace text {
+namespace {
+
+using Indices = std::vector<std::uint16_t>;
+
+bool Smaller(int /*unused*/, std::uint16_t a, std::uint16_t b) {
+  return a < b;
+}
+
+// Orders indices by a table of keys, as reports order slots by their counts.
+bool ByKey(const std::vector<int>& keys, std::uint16_t a, std::uint16_t b) {
+  return keys[a] < keys[b];
+}
+
+Indices Sorted(Indices v, int lo, int hi) {
+  SortIndices(v, lo, hi, Smaller, 0);
+  return v;
+}
+
+TEST(SortIndicesTest, SmallRanges) {
+  struct Case {
+    Indices in;
+    int lo, hi;
+    Indices out;
+  };
+  const Case cases[] = {
+      {{2, 1, 3}, 0, 2, {1, 2, 3}},
+      {{3, 2, 1}, 0, 2, {1, 2, 3}},
+      {{7}, 0, 0, {7}},
+      {{5, 4}, 1, 0, {5, 4}},                    // lo above hi
+      {{}, 0, -1, {}},                           // empty array
+      {{9, 3, 2, 1, 0}, 1, 3, {9, 1, 2, 3, 0}},  // only the range moves
+      {{4, 4, 4, 4}, 0, 3, {4, 4, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sorted(c.in, c.lo, c.hi), c.out) << "range " << c.lo << ".." << c.hi;
+  }
+}
+
+TEST(SortIndicesTest, TiesKeepInputOrder) {
+  // Indices 0..9 by keys with repeats: equal keys must stay in index order.
+  const std::vector<int> keys = {3, 1, 3, 2, 1, 3, 2, 1, 0, 3};
+  Indices v(keys.size());
+  std::iota(v.begin(), v.end(), 0);
+  SortIndices(v, 0, static_cast<int>(v.size()) - 1, ByKey, keys);
+  EXPECT_EQ(v, (Indices{8, 1, 4, 7, 3, 6, 0, 2, 5, 9}));
+
+  // An order under which nothing compares leaves the range as it was.
+  Indices w = {5, 3, 9, 1};
+  SortIndices(
+      w, 0, 3, [](int, std::uint16_t, std::uint16_t) { return false; }, 0);
+  EXPECT_EQ(w, (Indices{5, 3, 9, 1}));
+}
+
+TEST(SortIndicesTest, MatchesStableSortOnShuffledRangesWithTies) {
+  std::mt19937 random(4711);
+  for (const int n : {17, 33, 100, 1000, 5001}) {
+    std::vector<int> keys(n);
+    for (int& k : keys) k = static_cast<int>(random() % 50);
+    Indices v(n);
+    std::iota(v.begin(), v.end(), 0);
+    std::shuffle(v.begin(), v.end(), random);
+    Indices expected = v;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint16_t a, std::uint16_t b) { return keys[a] < keys[b]; });
+    SortIndices(v, 0, n - 1, ByKey, keys);
+    EXPECT_EQ(v, expected) << n << " elements";
+  }
+}
+
+// Sixteen thousand votes of one voter arrive already ordered; the sort must neither
+// degrade to quadratic work nor recurse once per element.
+TEST(SortIndicesTest, LongOrderedAndReversedRanges) {
+  constexpr int kVotes = 16000;
+  Indices ordered(kVotes);
+  std::iota(ordered.begin(), ordered.end(), 0);
+  Indices reversed(ordered.rbegin(), ordered.rend());
+
+  for (Indices v : {ordered, reversed}) {
+    long comparisons = 0;
+    SortIndices(
+        v, 0, kVotes - 1,
+        [](long* count, std::uint16_t a, std::uint16_t b) {
+          ++*count;
+          return a < b;
+        },
+        &comparisons);
+    EXPECT_EQ(v, ordered);
+    EXPECT_LE(comparisons, 16L * kVotes);  // n log2 n is about 14 n
+  }
+}
+
+}  // namespace
+}  // namespace text
