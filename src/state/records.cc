@@ -19,6 +19,8 @@ const std::array<std::string_view, kPlaceholderCount> kPlaceholderWords = {
 std::array<text::FixedText<256>, kPlaceholderCount> placeholderValues;
 
 std::unique_ptr<CountingArea> countingArea;
+std::unique_ptr<text::List<HelpEntry>> helpEntries;
+std::unique_ptr<text::List<VolumeEntry>> helpVolumes;
 
 namespace {
 
@@ -104,6 +106,15 @@ void SetEligibilityText(std::size_t slot) {
   if (slot >= kBallotSlots) return;
   const std::uint8_t eligibility = ballotTable[slot].eligibility;
   if (eligibility < kEligibilityTexts.size()) text::Assign(value, kEligibilityTexts[eligibility]);
+}
+
+bool CreateHelpLists() {
+  return text::NewList(helpEntries) && text::NewList(helpVolumes);
+}
+
+void DisposeHelpLists() {
+  text::DisposeList(helpVolumes);
+  text::DisposeList(helpEntries);
 }
 
 bool AllocateCountingArea() {

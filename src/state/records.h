@@ -11,6 +11,7 @@
 
 #include "dates/date_time.h"
 #include "text/fixed_text.h"
+#include "text/ring_list.h"
 
 namespace state {
 
@@ -91,6 +92,38 @@ extern std::array<LeaderEntry, kLeaderSlots> leaderTable;
 
 // Every entry empty.
 void InitLeaderTable();
+
+// Who may receive a help text: a sender of this level or a higher one.
+enum HelpAccess : std::uint8_t {
+  accessWorld = 0,
+  accessMausNet = 1,
+  accessSysop = 2,
+  accessChef = 3
+};
+
+struct HelpEntry {
+  text::FixedText<41> command;  // the subject that requests the text
+  text::FixedText<1024> info;   // its line in the list of help texts
+  text::FixedText<256> file;
+  std::uint8_t access = accessWorld;
+  bool hidden = false;  // not shown in the list of help texts
+};
+
+// Bytes of help text mailed to one address in this run.
+struct VolumeEntry {
+  text::FixedText<128> address;
+  std::int32_t bytesSent = 0;
+};
+
+// In the order of the help-text list file; absent outside Main.
+extern std::unique_ptr<text::List<HelpEntry>> helpEntries;
+// Empty at the start of every run; absent outside Main.
+extern std::unique_ptr<text::List<VolumeEntry>> helpVolumes;
+
+// Both lists created empty; FALSE when memory is short.
+bool CreateHelpLists();
+// Releases both lists with every entry.
+void DisposeHelpLists();
 
 // One incoming or outgoing mail's header fields.
 struct MailRecord {
