@@ -17,6 +17,8 @@ void ConsoleLine(std::string_view cp437) {
   std::fputc('\n', stdout);
 }
 
-void ConsoleFlush() { std::fflush(stdout); }
+void ConsoleFlush() {
+  std::fflush(stdout);
+}
 
 }  // namespace text

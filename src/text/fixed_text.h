@@ -22,8 +22,8 @@ using Text = std::span<char>;
 // The contents of a fixed-capacity text: up to its first NUL, or all of it when full.
 inline std::string_view View(std::span<const char> t) {
   const void* nul = std::memchr(t.data(), 0, t.size());
-  const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - t.data())
-                            : t.size();
+  const std::size_t n =
+      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - t.data()) : t.size();
   return {t.data(), n};
 }
 
@@ -42,9 +42,9 @@ struct FixedText {
   char& operator[](std::size_t i) { return bytes[i]; }
   char operator[](std::size_t i) const { return bytes[i]; }
 
-  operator Text() { return bytes; }                                  // NOLINT
-  operator std::span<const char>() const { return bytes; }           // NOLINT
-  operator std::string_view() const { return view(); }               // NOLINT
+  operator Text() { return bytes; }                         // NOLINT
+  operator std::span<const char>() const { return bytes; }  // NOLINT
+  operator std::string_view() const { return view(); }      // NOLINT
 };
 
 template <std::size_t N, std::size_t M>
