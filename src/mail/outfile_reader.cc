@@ -72,8 +72,8 @@ text::Text HeaderField(state::MailRecord& mail, char key) {
   }
 }
 
-// TRUE at the first body line, FALSE at the next item or the end of the file; outfilePos
-// is then the start of that line.
+// TRUE at the first body line, FALSE at the next item or the end of the file (so a header
+// line that ends the file is no mail); outfilePos is then the start of that line.
 bool ReadHeader(state::MailRecord& mail) {
   while (!AtEnd()) {
     const std::string_view line = NextLine();
@@ -207,8 +207,6 @@ bool ReadMail(state::MailRecord& mail) {
     }
     if (AtEnd()) return false;
   }
-  // A header line with nothing behind it is no mail.
-  if (AtEnd()) return false;
   text::Assign(mail.id, line.substr(1));
   if (!ReadHeader(mail)) return false;
   // Also for a mail whose only body line ends the file: its subject must not depend on
