@@ -87,43 +87,47 @@ constexpr int FromUnicode(char32_t c) {
 }
 
 template <std::size_t N>
-struct Utf8Literal {
-  char chars[N]{};
-  consteval Utf8Literal(const char (&s)[N]) {  // NOLINT: implicit by design
-    for (std::size_t i = 0; i < N; ++i) chars[i] = s[i];
-  }
-};
-
-template <std::size_t N>
 struct Cp437Literal {
-  char chars[N]{};
+  char chars[N + 1]{};
   std::size_t size = 0;
 };
 
-template <std::size_t N>
-consteval Cp437Literal<N> ToCp437(const Utf8Literal<N>& in) {
-  Cp437Literal<N> out;
-  const std::size_t n = N - 1;  // without the literal's NUL
-  std::size_t i = 0;
-  while (i < n) {
-    const char32_t c = DecodeUtf8(in.chars, n, i);
-    const int b = c == 0xFFFFFFFF ? -1 : FromUnicode(c);
-    if (b < 0) throw "literal holds a character that code page 437 lacks";
-    out.chars[out.size++] = static_cast<char>(b);
+// The converted text of one literal, one instance per literal. The literal arrives as a
+// character pack: clang 14 crashes on diagnostics that print a class-type template
+// argument, which a literal operator template over a string class would need.
+template <char... Utf8>
+struct Converted {
+  static constexpr Cp437Literal<sizeof...(Utf8)> Make() {
+    const char in[] = {Utf8..., '\0'};
+    const std::size_t n = sizeof...(Utf8);
+    Cp437Literal<n> out;
+    std::size_t i = 0;
+    while (i < n) {
+      const char32_t c = DecodeUtf8(in, n, i);
+      const int b = c == 0xFFFFFFFF ? -1 : FromUnicode(c);
+      if (b < 0) throw "literal holds a character that code page 437 lacks";
+      out.chars[out.size++] = static_cast<char>(b);
+    }
+    return out;
   }
-  return out;
-}
-
-template <Utf8Literal S>
-inline constexpr auto kConverted = ToCp437(S);
+  static constexpr Cp437Literal<sizeof...(Utf8)> value = Make();
+};
 
 }  // namespace cp437_detail
 
 // "Größe"_cp is the CP437 text of the UTF-8 literal, with static storage.
-template <cp437_detail::Utf8Literal S>
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#endif
+template <typename Char, Char... Utf8>
 consteval std::string_view operator""_cp() {
-  return {cp437_detail::kConverted<S>.chars, cp437_detail::kConverted<S>.size};
+  static_assert(sizeof(Char) == 1, "_cp takes narrow UTF-8 literals");
+  using Text = cp437_detail::Converted<static_cast<char>(Utf8)...>;
+  return {Text::value.chars, Text::value.size};
 }
+#pragma GCC diagnostic pop
 
 // For fixtures and tests, which are written in UTF-8. A character that CP437 lacks
 // becomes "?".
