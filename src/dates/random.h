@@ -16,8 +16,10 @@ std::uint16_t RandomRange(std::uint16_t low, std::uint16_t high);
 // The seed of a run: computed from the start date and time.
 std::uint32_t SeedFromClock();
 
-// A ballot access key: 16 capital letters A-Z, uniform, from getrandom; ended by NUL in a
-// field of 32 bytes. FALSE when the system's source fails.
+// A ballot access key: 16 capital letters A-Z, uniform, from getrandom, ended by NUL. Keys
+// are not drawn from the generator above, whose sequence follows from the start time.
+// FALSE when the system's source fails (the key is then empty) or key holds fewer than 17
+// bytes (key untouched).
 bool NewBallotKey(text::Text key);
 
 }  // namespace dates
