@@ -30,6 +30,7 @@ bool IsLeapYear(std::uint32_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+// REQUIRES: month in 1..12.
 std::uint16_t MonthLength(std::uint32_t year, std::uint16_t month) {
   if (month == 2 && !IsLeapYear(year)) return 28;
   return kMonthLength[month - 1];

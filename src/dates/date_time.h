@@ -28,7 +28,8 @@ bool operator==(const Time& a, const Time& b);
 
 // The clock: TALLYRIX_NOW (YYYYMMDDhhmmss) fixes it for the whole run; otherwise the host's
 // local time.
-// InitClock reads TALLYRIX_NOW; start-up and tests call it before the clock is used.
+// InitClock reads TALLYRIX_NOW; start-up and tests call it before the clock is used. A value
+// that is not 14 digits of a valid date and time of day is ignored.
 void InitClock();
 void GetDate(Date& d);
 void GetTime(Time& t);
@@ -40,8 +41,11 @@ text::FixedText<11> DateToString(Date d, char sep);
 text::FixedText<9> TimeToString(Time t, char sep);
 
 bool IsValidDate(Date d);
-// 0 for a year of 3000 or later.
+// 0 for a year of 3000 or later (and for 1.1.0). A month outside 1..12 is counted as if the
+// months before it were those of the year that exist.
 std::uint32_t DayNumber(Date d);
+// The exact inverse of DayNumber below the year 3000; numbers beyond the year 65535 give
+// 31.12.65535.
 void DateFromDayNumber(std::uint32_t n, Date& d);
 Date AddDays(Date d, std::uint16_t n);
 
