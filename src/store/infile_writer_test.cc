@@ -217,6 +217,24 @@ INSTANTIATE_TEST_SUITE_P(
                                  "AAnna Beispiel @ XY1", "WListe (3)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(InfileWriterTest, LinesThatFillThePartExactlyStayInIt) {
+  state::settings.maxMessageSize = 84;
+  state::settings.signature = {};
+  state::MailRecord m = Reply();
+  m.refId = {};
+  const std::string body(39, 'x');
+  text::FixedText<32> id;
+  BeginMail(m, id);
+  WriteMailLine(body);
+  WriteMailLine(body);
+  EndMail();
+  const Lines lines = Infile();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 6),
+            (Lines{"#QZAAAAAA00", "AAnna Beispiel @ XY1", "WListe", ":" + body, ":" + body,
+                   "#QZAAAAAA01"}));
+}
+
 TEST_F(InfileWriterTest, SizeZeroPutsEveryBodyLineIntoAPartOfItsOwn) {
   state::settings.maxMessageSize = 0;
   state::MailRecord m = Reply();
