@@ -45,8 +45,7 @@ std::int64_t DaysBeforeYear(std::int64_t year) {
   return 365 * year + y / 4 - y / 100 + y / 400;
 }
 
-// Days of the months before `month` in `year`; a month outside 1..12 counts the months of
-// the year that exist before it, so it never reads past the month table.
+// Days of the months before `month` in `year`, never reading past the month table.
 std::uint32_t DaysBeforeMonth(std::uint32_t year, std::uint16_t month) {
   std::uint32_t days = 0;
   for (std::uint16_t m = 1; m < month && m <= 12; ++m) days += MonthLength(year, m);

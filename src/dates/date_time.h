@@ -41,8 +41,8 @@ text::FixedText<11> DateToString(Date d, char sep);
 text::FixedText<9> TimeToString(Time t, char sep);
 
 bool IsValidDate(Date d);
-// 0 for a year of 3000 or later (and for 1.1.0). A month outside 1..12 is counted as if the
-// months before it were those of the year that exist.
+// 0 for a year of 3000 or later (and for 1.1.0). Month 0 has no month before it, a month
+// above 12 has all twelve.
 std::uint32_t DayNumber(Date d);
 // The exact inverse of DayNumber below the year 3000; numbers beyond the year 65535 give
 // 31.12.65535.
