@@ -87,6 +87,7 @@ constexpr std::array<Command, 27> kCommands = {{
     Service("Ändere Hilfe:"_cp),
     Service("Hilfe Liste"),
     {Word::helpListSetting, {}, Logged::word, {}, nullptr, false},
+    // Delivery needs the entry; its handler finds it again with FindHelpForSubject.
     {Word::helpEntry, {}, Logged::subject, {}, nullptr, false},
     {Word::anySubject,
      {},
@@ -95,11 +96,6 @@ constexpr std::array<Command, 27> kCommands = {{
      AnswerUnknownCommand,
      false},
 }};
-
-// The help-text list is not kept yet; until it is, no subject names a help entry.
-bool NamesHelpEntry(std::string_view) {
-  return false;
-}
 
 // The word of a row, or empty for the rows that match without one.
 std::string_view WordOf(const Command& command) {
@@ -119,7 +115,7 @@ bool Matches(const Command& command, std::string_view subject) {
     case Word::helpListSetting:
       return MatchCommand(WordOf(command), subject);
     case Word::helpEntry:
-      return NamesHelpEntry(subject);
+      return FindHelpForSubject(subject) != nullptr;
     case Word::anySubject:
       return true;
   }
@@ -235,6 +231,24 @@ bool IsHelpCommand(std::string_view command, std::string_view subject) {
   text::UpperCase(a);
   text::UpperCase(b);
   return a == b;
+}
+
+const state::HelpEntry* FindHelpForSubject(std::string_view subject) {
+  if (!state::helpEntries) return nullptr;
+  text::ResetCursor(*state::helpEntries);
+  return text::Search(
+      *state::helpEntries, false,
+      [](const state::HelpEntry& entry, std::string_view s) {
+        return IsHelpCommand(entry.command, s);
+      },
+      subject);
+}
+
+void HelpTextPath(const state::HelpEntry& entry, text::Text path) {
+  if (entry.file.view().find('\\') == std::string_view::npos) {
+    text::Assign(path, state::settings.helpPath);
+  }
+  text::Append(path, entry.file);
 }
 
 }  // namespace run

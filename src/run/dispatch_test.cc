@@ -1,0 +1,404 @@
+#include "run/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dates/date_time.h"
+#include "fileio/file_io.h"
+#include "mail/outfile_reader.h"
+#include "run/log.h"
+#include "run/run_state.h"
+#include "state/records.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "tests/support/scoped_temp_dir.h"
+#include "text/cp437.h"
+#include "text/ring_list.h"
+#include "text/strings.h"
+
+namespace run {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view kDemonNames = "Programm Watchdog System Dämon Daemon Demon"_cp;
+
+Lines SplitLines(const std::string& bytes) {
+  Lines lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+Lines Cp437(const Lines& utf8) {
+  Lines out;
+  for (const std::string& line : utf8) out.push_back(text::Utf8ToCp437(line));
+  return out;
+}
+
+// Settings as a box installs them: every switch on, the default program names.
+void DefaultSettings() {
+  state::InitSettings();
+  state::settings.enableVoteFunctions = true;
+  state::settings.allowRemoteAccess = true;
+  state::settings.maxMessageSize = 16000;
+  text::Assign(state::settings.demonNames, kDemonNames);
+  text::Assign(state::settings.helpListCommand, "Hilfeliste");
+  text::Assign(state::settings.helpPath, "HELP\\");
+  text::Assign(state::settings.templatePath, "TEMPLATE\\");
+  text::Assign(state::localBoxName, "XY1");
+}
+
+TEST(MatchCommandTest, OnlyBlanksMayStandBeforeTheFirstOccurrence) {
+  struct Case {
+    const char* word;
+    const char* subject;
+    bool match;
+    std::size_t position;
+  };
+  const std::vector<Case> cases = {
+      {"Neuer CFV:", "Neuer CFV: Test", true, 0},
+      {"Neuer CFV:", "  neuer cfv: Test", true, 2},
+      {"Neuer CFV:", "Re: Neuer CFV: Test", false, 4},
+      {"Neuer CFV:", "AW:Neuer CFV: Test", false, 3},
+      {"Neuer CFV:", "\tNeuer CFV: Test", false, 1},
+      {"Liste", "Listen", true, 0},
+      {"Liste", "AL Liste", false, 3},
+      {"AL Liste", "al liste", true, 0},
+      {"CFV:", "Stand CFV: Wahl", false, 6},
+      {"Stand CFV:", "Stand CFV: Wahl", true, 0},
+      {"CFV:", "x CFV: y CFV:", false, 2},
+      {"CFV:", "CFV", false, text::kNotFound},
+      {"Ändere CFV:", "ÄNDERE cfv: Wahl", true, 0},
+      {"Lösche Hilfe:", "  lÖsche hilfe: Urnen", true, 2},
+      {"Verlängere CFO:", "Verlaengere CFO: Wahl", false, text::kNotFound},
+      {"Grüße", "GRÜßE", true, 0},
+      {"Grüße", "GRÜSSE", false, text::kNotFound},
+      {"", "Liste", false, text::kNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " / " + c.subject);
+    const std::string word = text::Utf8ToCp437(c.word);
+    const std::string subject = text::Utf8ToCp437(c.subject);
+    std::size_t position = 99;
+    EXPECT_EQ(MatchCommand(word, subject, position), c.match);
+    if (c.position != text::kNotFound) {
+      EXPECT_EQ(position, c.position);
+    }
+  }
+}
+
+TEST(AddressTest, LocalAddressesNameTheLocalBoxExactly) {
+  struct Case {
+    const char* localBox;
+    const char* address;
+    bool local;
+  };
+  const std::vector<Case> cases = {
+      {"XY1", "Anna Muster @ XY1", true},
+      {"XY1", "Anna@XY1", true},
+      {"XY1", "Anna @   XY1  ", true},
+      {"XY1", "Anna @ xy1", false},
+      {"XY1", "Anna @ XY12", false},
+      {"XY1", "Anna @ X Y1", false},
+      {"XY1", "Anna XY1", false},
+      {"XY1", "a@b @ XY1", false},
+      {"XY1", "Anna @ ", false},
+      {"", "Anna @ ", false},
+      {"", "Anna", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.localBox) + " / " + c.address);
+    text::Assign(state::localBoxName, c.localBox);
+    EXPECT_EQ(IsLocalAddress(c.address), c.local);
+  }
+}
+
+TEST(AddressTest, ProgramSendersContainOneOfTheDemonNames) {
+  struct Case {
+    const char* demonNames;
+    const char* address;
+    bool program;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, "Systembetreuer @ BOX", true},
+      {nullptr, "Der DÄMON @ XY1", true},
+      {nullptr, "watchdog@xy1", true},
+      {nullptr, "Anna Muster @ XY1", false},
+      {nullptr, "Dämonen-Jäger @ XY1", true},
+      {"  Programm   Robot ", "R2 robotnik @ XY1", true},
+      {"  Programm   Robot ", "Anna @ XY1", false},
+      {"", "Systembetreuer @ BOX", false},
+      {"   ", "Systembetreuer @ BOX", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.demonNames ? c.demonNames : "default") + " / " + c.address);
+    DefaultSettings();
+    if (c.demonNames) text::Assign(state::settings.demonNames, c.demonNames);
+    EXPECT_EQ(IsProgramSender(text::Utf8ToCp437(c.address)), c.program);
+  }
+}
+
+TEST(HelpCommandTest, SubjectEqualsTheCommandAfterCuttingAndFolding) {
+  struct Case {
+    std::string command;
+    std::string subject;
+    bool equal;
+  };
+  const std::string long41(41, 'h');
+  const std::vector<Case> cases = {
+      {"Urnen", "urnen", true},
+      {"Übersicht", "UEBERSICHT", true},
+      {"Größe", "grösse", true},
+      {"Urnen", "Urnen bitte", false},
+      {"Urnen", "Urne", false},
+      {"Urnen", " Urnen", false},
+      {long41, long41 + " und mehr", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " / " + c.subject);
+    EXPECT_EQ(IsHelpCommand(text::Utf8ToCp437(c.command), text::Utf8ToCp437(c.subject)), c.equal);
+  }
+}
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TALLYRIX_NOW", "19970816123456", 1);
+    dates::InitClock();
+    InitRunState();
+    DefaultSettings();
+    state::InitBallotTable();
+    state::ClearMail(state::currentMail);
+    mail::InitOutfileReader();
+    store::InitInfileWriter();
+    store::SetMessageCounter(0);
+    std::filesystem::create_directory(dir.Join("TEMPLATE"));
+    dir.Write("TEMPLATE/UNKNOWN.TXT", "Unbekannt: #BETREFF\r\n");
+    ASSERT_TRUE(fileio::CreateFile(infileHandle, "INFILE.TXT", fileio::writeOnly, fileio::replace));
+    ASSERT_TRUE(fileio::CreateFile(logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
+  }
+  void TearDown() override {
+    fileio::CloseFile(outfileHandle);
+    fileio::CloseFile(infileHandle);
+    fileio::CloseFile(logFile);
+    state::DisposeHelpLists();
+    ::unsetenv("TALLYRIX_NOW");
+  }
+
+  // Runs the mail phase over an OUTFILE of these UTF-8 lines.
+  void Process(const Lines& outfile) {
+    std::string bytes;
+    for (const std::string& line : outfile) bytes += text::Utf8ToCp437(line) + "\r\n";
+    dir.Write("OUTFILE.TXT", bytes);
+    ASSERT_TRUE(fileio::OpenFile(outfileHandle, "OUTFILE.TXT", fileio::readOnly));
+    ProcessOutfile();
+  }
+  // A private mail of a local user to the daemon.
+  static Lines Mail(const std::string& id, const std::string& subject) {
+    return {"#" + id + "@XY1", "I<" + id + "@xy1>", "VAnna Muster @ XY1",
+            "ATallyrix @ XY1", "W" + subject,       ":Text"};
+  }
+
+  Lines Log() {
+    fileio::CloseFile(logFile);
+    return SplitLines(dir.Read("TALLYRIX.LOG"));
+  }
+  // The log without the lines of the INFILE writer, which tell of every mail it writes.
+  Lines LogOfDispatch() {
+    Lines lines;
+    for (const std::string& line : Log()) {
+      if (!line.starts_with(" > ")) lines.push_back(line);
+    }
+    return lines;
+  }
+  // The subjects of the mails in the INFILE.
+  Lines RepliedSubjects() {
+    fileio::CloseFile(infileHandle);
+    Lines subjects;
+    for (const std::string& line : SplitLines(dir.Read("INFILE.TXT"))) {
+      if (line.starts_with("W")) subjects.push_back(line.substr(1));
+    }
+    return subjects;
+  }
+
+  testing_support::ScopedTempDir dir;
+  testing_support::ScopedCurrentDir cwd{dir.path()};
+};
+
+TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
+  struct Case {
+    const char* subject;
+    bool voteFunctions;
+    const char* helpListCommand;
+    const char* logged;  // behind ": " of the mail's log line
+  };
+  const std::vector<Case> cases = {
+      {"CFV: Wahl", true, "Hilfeliste", "Stimmabgabe"},
+      {"cfo: Wahl", true, "Hilfeliste", "Stimmabgabe CFO"},
+      {"Stand CFV: Wahl", true, "Hilfeliste", "Stand CFV:"},
+      {"  neuer cfv: Test", true, "Hilfeliste", "Neuer CFV:"},
+      {"Listen", true, "Hilfeliste", "Liste"},
+      {"AL Liste", true, "Hilfeliste", "AL Liste"},
+      {"Verlängere CFO: Wahl", true, "Hilfeliste", "Verlängere CFO:"},
+      {"Lösche AL", true, "Hilfeliste", "Lösche AL"},
+      {"Ändere Hilfe: Urnen", true, "Hilfeliste", "Ändere Hilfe:"},
+      {"Hilfe Liste", true, "Hilfeliste", "Hilfe Liste"},
+      {"hilfeliste bitte", true, "Hilfeliste", "Hilfeliste"},
+      {"Hilfen", true, "Hilfen", "Hilfen"},
+      {"AL Liste", false, "Hilfeliste", "AL Liste"},
+      {"Neuer CFV: Test", false, "Hilfeliste", "unbekanntes Kommando: Neuer CFV: Test"},
+      {"Liste", false, "Hilfeliste", "unbekanntes Kommando: Liste"},
+      {"Re: Neuer CFV: Test", true, "Hilfeliste", "unbekanntes Kommando: Re: Neuer CFV: Test"},
+      {"Hilfeliste", true, "", "unbekanntes Kommando: Hilfeliste"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    TearDown();
+    SetUp();
+    state::settings.enableVoteFunctions = c.voteFunctions;
+    text::Assign(state::settings.helpListCommand, c.helpListCommand);
+    Process(Mail("A1", c.subject));
+    const bool unknown = std::string_view(c.logged).starts_with("unbekanntes");
+    Lines expected = {" - lese OUTFILE.TXT",
+                      std::string(" < MId: <A1@xy1> von Anna Muster @ XY1: ") + c.logged};
+    if (unknown) expected.push_back("   Fehlermeldung zugestellt");
+    expected.push_back(" - Outfile gelesen");
+    EXPECT_EQ(LogOfDispatch(), Cp437(expected));
+    EXPECT_EQ(RepliedSubjects(), unknown ? Cp437({c.subject}) : Lines{});
+  }
+}
+
+TEST_F(DispatchTest, TurnsAwayPassesOverAndLogsEveryMailWithABody) {
+  state::settings.allowRemoteAccess = false;
+  Lines outfile = {
+      // From another box, with a group: rejected.
+      "#B1@XY2",
+      "I<b1@xy2>",
+      "VBert @ XY2",
+      "GMAUS.INFO",
+      "WListe",
+      ":x",
+      // No recipient and no group: the group of the mail before is gone.
+      "#A2@XY1",
+      "I<a2@xy1>",
+      "VAnna @ XY1",
+      "WListe",
+      ":x",
+      // A program.
+      "#S3@XY1",
+      "I<s3@xy1>",
+      "VSystembetreuer @ XY1",
+      "ATallyrix @ XY1",
+      "WListe",
+      ":x",
+      // No body: not even logged.
+      "#A4@XY1",
+      "I<a4@xy1>",
+      "VAnna @ XY1",
+      "ATallyrix @ XY1",
+      "WWas?",
+      // A public message.
+      "#C5@XY1",
+      "I<c5@xy1>",
+      "VCarl @ XY1",
+      "GMAUS.INFO",
+      "WListe",
+      ":x",
+      // Without a message id.
+      "#D6@XY1",
+      "VDora @ XY1",
+      "ATallyrix @ XY1",
+      "WWie geht das?",
+      ":x",
+  };
+  const Lines last = Mail("A7", "Neuer CFV: Test");
+  outfile.insert(outfile.end(), last.begin(), last.end());
+  Process(outfile);
+  EXPECT_EQ(LogOfDispatch(),
+            Cp437({" - lese OUTFILE.TXT",
+                   " < MId: <b1@xy2> von Bert @ XY2:  *Zugriff von außen abgewiesen*",
+                   " < MId: <a2@xy1> von Anna @ XY1:  ? Fehler: Weder Empfänger noch Gruppe "
+                   "angegeben",
+                   " < MId: <s3@xy1> von Systembetreuer @ XY1:  *Mail von Programm  ignoriert*",
+                   " < MId: <c5@xy1> von Carl @ XY1:  ' öffentliche Nachricht für Gruppe MAUS.INFO",
+                   " < MId:  von Dora @ XY1: unbekanntes Kommando: Wie geht das?",
+                   "   Fehlermeldung zugestellt",
+                   " < MId: <A7@xy1> von Anna Muster @ XY1: Neuer CFV:", " - Outfile gelesen"}));
+  EXPECT_EQ(RepliedSubjects(), (Lines{"Wie geht das?"}));
+  // Nothing of the last mail outlives the loop.
+  EXPECT_TRUE(state::currentMail.subject.empty());
+  EXPECT_TRUE(state::currentMail.sender.empty());
+}
+
+TEST_F(DispatchTest, WithoutTheLocalBoxNameEveryMailIsFromOutside) {
+  state::settings.allowRemoteAccess = false;
+  text::Assign(state::localBoxName, "");
+  Lines outfile = Mail("A1", "Liste");
+  outfile.insert(outfile.end(), {"#B2@X", "I<b2>", "VBert @ ", "ATallyrix @ ", "WListe", ":x"});
+  Process(outfile);
+  EXPECT_EQ(
+      LogOfDispatch(),
+      Cp437({" - lese OUTFILE.TXT",
+             " < MId: <A1@xy1> von Anna Muster @ XY1:  *Zugriff von außen abgewiesen*",
+             " < MId: <b2> von Bert @ :  *Zugriff von außen abgewiesen*", " - Outfile gelesen"}));
+}
+
+TEST_F(DispatchTest, HelpEntriesAreTriedAfterTheFixedWords) {
+  ASSERT_TRUE(state::CreateHelpLists());
+  for (const char* command : {"Hilfe Liste", "Übersicht", "Urnen", "urnen"}) {
+    state::HelpEntry entry;
+    text::Assign(entry.command, text::Utf8ToCp437(command));
+    text::Assign(entry.file, "HELP0001.TXT");
+    ASSERT_TRUE(text::Append(*state::helpEntries, entry));
+  }
+  Lines outfile = Mail("A1", "uebersicht");
+  for (const char* subject : {"Hilfe Liste", "URNEN", "Urnen bitte"}) {
+    const Lines mail = Mail("A1", subject);
+    outfile.insert(outfile.end(), mail.begin(), mail.end());
+  }
+  Process(outfile);
+  const std::string mailLine = " < MId: <A1@xy1> von Anna Muster @ XY1: ";
+  EXPECT_EQ(LogOfDispatch(),
+            (Lines{" - lese OUTFILE.TXT", mailLine + "uebersicht", mailLine + "Hilfe Liste",
+                   mailLine + "URNEN", mailLine + "unbekanntes Kommando: Urnen bitte",
+                   "   Fehlermeldung zugestellt", " - Outfile gelesen"}));
+  const state::HelpEntry* urnen = FindHelpForSubject("URNEN");
+  ASSERT_NE(urnen, nullptr);
+  EXPECT_EQ(urnen->command.view(), "Urnen");
+}
+
+TEST_F(DispatchTest, HelpTextsLieInTheHelpDirectoryUnlessTheirPathIsGiven) {
+  struct Case {
+    const char* file;
+    const char* path;
+  };
+  const std::vector<Case> cases = {
+      {"URNEN.TXT", "HELP\\URNEN.TXT"},
+      {"C:\\TEXTE\\URNEN.TXT", "C:\\TEXTE\\URNEN.TXT"},
+      {"..\\URNEN.TXT", "..\\URNEN.TXT"},
+  };
+  for (const Case& c : cases) {
+    state::HelpEntry entry;
+    text::Assign(entry.file, c.file);
+    text::FixedText<256> path;
+    text::Assign(path, "alt");
+    HelpTextPath(entry, path);
+    EXPECT_EQ(path.view(), c.path);
+  }
+}
+
+}  // namespace
+}  // namespace run
