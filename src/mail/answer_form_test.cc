@@ -23,10 +23,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// clang 14 cannot run the _cp literal inside a dynamic initializer; a constexpr can.
-constexpr std::string_view kBanner = " Tallyrix 0.97ß"_cp;
 const std::string kClosingLine =
-    ":" + std::string(kBanner) + std::string(29, ' ') + "16.08.1997  12:34:56";
+    ":" + std::string(" Tallyrix 0.97ß"_cp) + std::string(29, ' ') + "16.08.1997  12:34:56";
 
 Lines SplitLines(const std::string& bytes) {
   Lines lines;

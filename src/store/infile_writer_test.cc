@@ -21,11 +21,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string kDefaultSignature = "<Diese Nachricht wurde automatisch erzeugt>";
-// clang 14 cannot run the _cp literal inside a dynamic initializer; a constexpr can.
-constexpr std::string_view kBanner = " Tallyrix 0.97ß"_cp;
 // The banner padded to 44 characters, then the fixed clock of the fixture.
 const std::string kClosingLine =
-    ":" + std::string(kBanner) + std::string(29, ' ') + "16.08.1997  12:34:56";
+    ":" + std::string(" Tallyrix 0.97ß"_cp) + std::string(29, ' ') + "16.08.1997  12:34:56";
 
 Lines SplitLines(const std::string& bytes) {
   Lines lines;
