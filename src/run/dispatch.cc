@@ -245,6 +245,7 @@ const state::HelpEntry* FindHelpForSubject(std::string_view subject) {
 }
 
 void HelpTextPath(const state::HelpEntry& entry, text::Text path) {
+  text::Assign(path, "");
   if (entry.file.view().find('\\') == std::string_view::npos) {
     text::Assign(path, state::settings.helpPath);
   }
