@@ -1,5 +1,6 @@
 #include "state/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -38,14 +39,25 @@ std::string_view CountedField(std::span<const char> bytes, std::size_t offset,
   return {bytes.data() + offset + 1, n};
 }
 
+// A setting's capacity counts its NUL: the value gets one character less.
+// REQUIRES: the text's last byte is NUL (InitSettings).
+text::Text Chars(text::Text t) {
+  return t.first(t.size() - 1);
+}
+
+void ReadString(std::string_view key, std::string_view dflt, text::Text value) {
+  config::GetString(key, dflt, Chars(value));
+}
+
 void ReadPath(std::string_view key, std::string_view dflt, text::Text path) {
-  config::GetPath(key, dflt, path);
-  text::AddBackslash(path);
+  config::GetPath(key, dflt, Chars(path));
+  text::AddBackslash(Chars(path));
 }
 
 void BuildName(text::Text name, std::string_view dir, std::string_view file) {
-  text::Assign(name, dir);
-  text::Append(name, file);
+  std::fill(name.begin(), name.end(), '\0');
+  text::Assign(Chars(name), dir);
+  text::Append(Chars(name), file);
 }
 
 void ReadNumbersAndSwitches() {
@@ -65,25 +77,25 @@ void ReadNumbersAndSwitches() {
 
 void ReadTextsAndBoards() {
   Settings& s = settings;
-  config::GetString("Signature", "<Diese Nachricht wurde automatisch erzeugt>", s.signature);
-  config::GetString("HelpListCommand", "Hilfeliste", s.helpListCommand);
-  config::GetString("HelpListText", "Folgende Hilfetexte sind verfügbar:"_cp, s.helpListText);
-  config::GetString("HelpListLegend", "", s.helpListLegend);
+  ReadString("Signature", "<Diese Nachricht wurde automatisch erzeugt>", s.signature);
+  ReadString("HelpListCommand", "Hilfeliste", s.helpListCommand);
+  ReadString("HelpListText", "Folgende Hilfetexte sind verfügbar:"_cp, s.helpListText);
+  ReadString("HelpListLegend", "", s.helpListLegend);
   config::GetWord("DefaultTimeoutCFV", 14, s.defaultTimeoutCfv);
   config::GetWord("DefaultTimeoutCFO", 14, s.defaultTimeoutCfo);
-  config::GetString("DefaultGrpAlle", "MAUS.INFO", s.defaultGrpAlle);
-  config::GetString("DefaultGrpMausNet", "MAUS.INFO", s.defaultGrpMausNet);
-  config::GetString("DefaultGrpLokal", "ÖFFENTLICH"_cp, s.defaultGrpLokal);
-  config::GetString("DefaultGrpSysops", "SYSOP.INFO", s.defaultGrpSysops);
-  config::GetString("DefaultGrpBetreiber", "SYSOP.INFO", s.defaultGrpBetreiber);
-  config::GetString("DefaultGrpCFOs", "MAUS.GRP", s.defaultGrpCfos);
-  config::GetString("CopyToAlle", "", s.copyToAlle);
-  config::GetString("CopyToMausNet", "", s.copyToMausNet);
-  config::GetString("CopyToLokal", "", s.copyToLokal);
-  config::GetString("CopyToSysops", "", s.copyToSysops);
-  config::GetString("CopyToBetreiber", "", s.copyToBetreiber);
-  config::GetString("CopyToCFOs", "", s.copyToCfos);
-  config::GetString("DemonNames", "Programm Watchdog System Dämon Daemon Demon"_cp, s.demonNames);
+  ReadString("DefaultGrpAlle", "MAUS.INFO", s.defaultGrpAlle);
+  ReadString("DefaultGrpMausNet", "MAUS.INFO", s.defaultGrpMausNet);
+  ReadString("DefaultGrpLokal", "ÖFFENTLICH"_cp, s.defaultGrpLokal);
+  ReadString("DefaultGrpSysops", "SYSOP.INFO", s.defaultGrpSysops);
+  ReadString("DefaultGrpBetreiber", "SYSOP.INFO", s.defaultGrpBetreiber);
+  ReadString("DefaultGrpCFOs", "MAUS.GRP", s.defaultGrpCfos);
+  ReadString("CopyToAlle", "", s.copyToAlle);
+  ReadString("CopyToMausNet", "", s.copyToMausNet);
+  ReadString("CopyToLokal", "", s.copyToLokal);
+  ReadString("CopyToSysops", "", s.copyToSysops);
+  ReadString("CopyToBetreiber", "", s.copyToBetreiber);
+  ReadString("CopyToCFOs", "", s.copyToCfos);
+  ReadString("DemonNames", "Programm Watchdog System Dämon Daemon Demon"_cp, s.demonNames);
 }
 
 void ReadPaths(std::string_view tmpDefault) {
@@ -125,8 +137,8 @@ void ReadSettings() {
   InitSettings();
 
   // TMP is the temporary directory also when no settings file is found.
-  text::Assign(settings.tmpPath, Environment("TMP"));
-  text::AddBackslash(settings.tmpPath);
+  text::Assign(Chars(settings.tmpPath), Environment("TMP"));
+  text::AddBackslash(Chars(settings.tmpPath));
   const std::string tmpDefault(settings.tmpPath.view());
 
   if (!config::ReadConfigFile(run::fileNames.configFile)) return;

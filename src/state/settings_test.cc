@@ -133,7 +133,8 @@ TEST_F(SettingsTest, PathsEndWithABackslashAndPrefixTheDerivedNames) {
       {"C:\\LOG", "C:\\HLP", "C:\\MAUS", "C:\\LOG\\TALLYRIX.LOG", "C:\\HLP\\VOTEHELP.CFG",
        "C:\\MAUS\\MUSER.DAT"},
       {"C:\\LOG\\", "HLP\\", "\\", "C:\\LOG\\TALLYRIX.LOG", "HLP\\VOTEHELP.CFG", "\\MUSER.DAT"},
-      {"C:", "''", "D:", "C:\\TALLYRIX.LOG", "VOTEHELP.CFG", "D:\\MUSER.DAT"},
+      {"C:", "%TALLYRIX_UNSET_VARIABLE%", "D:", "C:\\TALLYRIX.LOG", "VOTEHELP.CFG",
+       "D:\\MUSER.DAT"},
       // Only a backslash ends a directory.
       {"log/", "h", "u", "log/\\TALLYRIX.LOG", "h\\VOTEHELP.CFG", "u\\MUSER.DAT"},
   };
@@ -243,18 +244,20 @@ TEST(LocalBoxNameTest, ReadFromMausVarInMausPath) {
   }
 }
 
-TEST(LocalBoxNameTest, CurrentDirectoryWhenMausPathIsEmpty) {
-  testing_support::ScopedTempDir dir;
-  testing_support::ScopedCurrentDir cwd(dir.path());
-  ScopedEnv mausPath("MAUSPATH", "");
-  text::Assign(localBoxName, "old");
-  ReadLocalBoxName();
-  EXPECT_EQ(localBoxName.view(), "");
-  dir.Write("mausvar.dat", MausVar("\x03"
-                                   "KA2",
-                                   ""));
-  ReadLocalBoxName();
-  EXPECT_EQ(localBoxName.view(), "KA2");
+TEST(LocalBoxNameTest, CurrentDirectoryWhenMausPathIsUnsetOrEmpty) {
+  for (const char* mausPathValue : {static_cast<const char*>(nullptr), ""}) {
+    testing_support::ScopedTempDir dir;
+    testing_support::ScopedCurrentDir cwd(dir.path());
+    ScopedEnv mausPath("MAUSPATH", mausPathValue);
+    text::Assign(localBoxName, "old");
+    ReadLocalBoxName();
+    EXPECT_EQ(localBoxName.view(), "");
+    dir.Write("mausvar.dat", MausVar("\x03"
+                                     "KA2",
+                                     ""));
+    ReadLocalBoxName();
+    EXPECT_EQ(localBoxName.view(), "KA2");
+  }
 }
 
 }  // namespace
