@@ -1,0 +1,155 @@
+#include "store/datafile.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fileio/file_io.h"
+#include "run/log.h"
+#include "run/module_registry.h"
+#include "run/run_state.h"
+#include "state/ballot_record.h"
+#include "state/records.h"
+#include "text/console.h"
+#include "text/cp437.h"
+
+namespace store {
+
+namespace {
+
+constexpr std::string_view kMagic = "TaRx";
+constexpr std::string_view kVersion = "0100";
+constexpr std::uint32_t kHeaderSize = 8;
+constexpr std::uint32_t kRecordSize = state::kBallotRecordSize;
+constexpr std::size_t kKeyChars = 30;
+constexpr int kWrongFormatExit = 128;
+
+// Set when ReadDatafile could not open the file, so the table was never loaded.
+bool readFailed = false;
+
+std::string_view DataFileName() {
+  return run::fileNames.dataFile.view();
+}
+
+// "<prefix>'<data file name>'<suffix>" as one log line.
+void LogNamed(std::string_view prefix, std::string_view suffix) {
+  run::LogPart(prefix);
+  run::LogPart(DataFileName());
+  run::LogLine(suffix);
+}
+
+void TraceNamed(std::string_view prefix, std::string_view suffix) {
+  if (!run::runFlags.debugMode) return;
+  std::string line(prefix);
+  line.append(DataFileName()).append(suffix);
+  run::TraceLine(line);
+}
+
+// Files of one major version share the record layout; minor versions do not matter.
+int MajorVersion(std::string_view version) {
+  return 10 * static_cast<unsigned char>(version[0]) + static_cast<unsigned char>(version[1]);
+}
+
+bool HeaderIsValid(fileio::File f) {
+  std::array<char, kHeaderSize> header{};
+  std::uint32_t got = 0;
+  fileio::ReadBytes(f, header.data(), kHeaderSize, got);
+  if (got != kHeaderSize) return false;
+  const std::string_view bytes(header.data(), header.size());
+  return bytes.substr(0, 4) == kMagic && MajorVersion(bytes.substr(4)) == MajorVersion(kVersion);
+}
+
+void RefuseWrongFormat(fileio::File& f) {
+  fileio::CloseFile(f);
+  LogNamed(" * (ReadDatafile): Das Datenfile '", "' hat ein falsches Format!");
+  text::ConsoleLine(" * Fataler Fehler: Datenfile hat falsches Format!");
+  run::Halt(kWrongFormatExit);
+}
+
+void ReadRecords(fileio::File f) {
+  std::array<char, kRecordSize> bytes{};
+  for (std::size_t slot = 0; slot < state::kBallotSlots && !fileio::AtEnd(f); ++slot) {
+    state::BallotRecord& ballot = state::ballotTable[slot];
+    // A short last record overwrites only the bytes it holds; the rest of the slot stays.
+    state::EncodeBallot(ballot, bytes);
+    std::uint32_t got = 0;
+    fileio::ReadBytes(f, bytes.data(), kRecordSize, got);
+    state::DecodeBallot(bytes, ballot);
+    if (got < kRecordSize) return;
+    ballot.key[kKeyChars] = '\0';
+  }
+}
+
+void ReportWriteFailure() {
+  LogNamed(" * (WriteDatafile): Konnte Datenfile '", "' nicht schreiben!");
+  text::ConsoleLine(" * Fataler Fehler: Konnte Datenfile nicht schreiben!");
+}
+
+void WriteRecords(fileio::File f) {
+  std::uint32_t put = 0;
+  fileio::WriteBytes(f, kMagic.data(), 4, put);
+  fileio::WriteBytes(f, kVersion.data(), 4, put);
+  std::array<char, kRecordSize> bytes{};
+  for (const state::BallotRecord& ballot : state::ballotTable) {
+    if (ballot.IsFree()) continue;
+    state::EncodeBallot(ballot, bytes);
+    fileio::WriteBytes(f, bytes.data(), kRecordSize, put);
+  }
+}
+
+}  // namespace
+
+void InitDatafile() {
+  readFailed = false;
+}
+
+void ReadDatafile() {
+  readFailed = false;
+  fileio::File f = nullptr;
+  if (!fileio::OpenFile(f, DataFileName(), fileio::readWrite)) {
+    readFailed = true;
+    LogNamed(" * (ReadDatafile): Konnte Datenfile '", "' nicht lesen!");
+    text::ConsoleLine(" * Fataler Fehler: Konnte Datenfile nicht lesen!");
+    return;
+  }
+  TraceNamed(" ' (ReadDatafile): Datenfile '", "' geöffnet"_cp);
+  // OpenFiles creates the file empty when there is none yet.
+  if (fileio::FileLength(f) != 0) {
+    if (!HeaderIsValid(f)) {
+      RefuseWrongFormat(f);
+      return;
+    }
+    ReadRecords(f);
+  }
+  fileio::CloseFile(f);
+  run::TraceLine(" ' (ReadDatafile): Datei geschlossen");
+}
+
+void WriteDatafile() {
+  if (readFailed) {
+    LogNamed(" * (WriteDatafile): Datenfile '",
+             "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
+    return;
+  }
+  fileio::Replacement r;
+  if (!fileio::BeginReplacement(r, DataFileName())) {
+    ReportWriteFailure();
+    return;
+  }
+  TraceNamed(" ' (WriteDatafile): Datenfile '", "' angelegt");
+  WriteRecords(r.file);
+  if (fileio::FileStatus(r.file) != 0) {
+    fileio::AbortReplacement(r);
+    ReportWriteFailure();
+    return;
+  }
+  if (!fileio::CommitReplacement(r)) {
+    ReportWriteFailure();
+    return;
+  }
+  run::TraceLine(" ' (WriteDatafile): Datei geschlossen");
+}
+
+}  // namespace store
