@@ -1,0 +1,65 @@
+// The module registry: every component registers once while it starts, with its version and
+// an optional termination procedure. However the program ends (return from main, Halt, any
+// std::exit, or a fatal signal), the termination procedures run once, newest first.
+#ifndef TALLYRIX_RUN_MODULE_REGISTRY_H_
+#define TALLYRIX_RUN_MODULE_REGISTRY_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "dates/date_time.h"
+#include "text/fixed_text.h"
+
+namespace run {
+
+using TerminationProc = void (*)();
+
+struct ModuleRecord {
+  text::FixedText<21> name;
+  std::uint16_t major = 0;
+  std::uint16_t minor = 0;
+  char release = ' ';
+  dates::Date date;
+  TerminationProc terminate = nullptr;
+};
+
+// Room for every component of the program and a few spare.
+inline constexpr std::size_t kMaxModules = 24;
+
+extern std::array<ModuleRecord, kMaxModules> moduleRegistry;
+// In registration order: moduleRegistry[0, moduleCount).
+extern std::size_t moduleCount;
+
+// Empties the registry and registers the registry itself ("ModReg") first.
+void InitModuleRegistry();
+
+// Appends a record; a registration beyond kMaxModules is dropped.
+void RegisterModule(std::string_view name, std::uint16_t major, std::uint16_t minor, char release,
+                    std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                    TerminationProc terminate);
+
+// One line of the version report: the name padded to 21, the version (only when major or
+// minor is not 0) and the line padded to 35, the date, and "/" + digit for a digit release
+// of version 0.0.
+text::FixedText<64> VersionLine(const ModuleRecord& record);
+// One console line per record, in registration order.
+void ReportVersions();
+
+// Calls every termination procedure, newest first, each at most once, then empties the
+// registry. A procedure that calls Halt does not stop the remaining ones.
+void RunTerminationProcedures();
+
+// Makes RunTerminationProcedures run at every end of the process: std::exit and return
+// from main, and the fatal signals of a run-time failure (bad memory access, arithmetic
+// fault, illegal instruction, abort), after which the signal takes its former course.
+void InstallTerminationHandlers();
+
+// An orderly stop with an exit code, e.g. 128 for a data file of the wrong format. The
+// termination procedures run; the caller's run counts as not completed.
+[[noreturn]] void Halt(int code);
+
+}  // namespace run
+
+#endif  // TALLYRIX_RUN_MODULE_REGISTRY_H_

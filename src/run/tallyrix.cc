@@ -1,0 +1,250 @@
+#include "run/tallyrix.h"
+
+#include <string_view>
+
+#include "config/config_file.h"
+#include "dates/date_time.h"
+#include "dates/random.h"
+#include "fileio/file_io.h"
+#include "mail/outfile_reader.h"
+#include "run/command_line.h"
+#include "run/dispatch.h"
+#include "run/log.h"
+#include "run/module_registry.h"
+#include "run/run_state.h"
+#include "state/records.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "text/console.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace run {
+
+namespace {
+
+constexpr std::size_t kBannerWidth = 44;
+
+void ReadTheSettings() {}
+bool VoteFunctionsEnabled() {
+  return true;
+}
+void ReadHelpfiles() {}
+void ReadChefs() {}
+void ReadDatafile() {}
+void CheckCfvs() {}
+void WriteDatafile() {}
+void WriteChefs() {}
+void WriteHelpfiles() {}
+void VoteFilesTermination() {}
+
+void Phase(std::string_view name) {
+  text::ConsoleWrite(" ... ");
+  text::ConsoleLine(name);
+}
+
+// "dd.mm.yyyy  hh:mm:ss"
+text::FixedText<24> Timestamp() {
+  text::FixedText<24> stamp;
+  text::Assign(stamp, dates::DateToString(dates::Today(), '.'));
+  text::Append(stamp, "  ");
+  text::Append(stamp, dates::TimeToString(dates::Now(), ':'));
+  return stamp;
+}
+
+// Dependencies first; each component registers when its initialisation is done, and the
+// order of registration is the order of the version report.
+void StartComponents() {
+  InitModuleRegistry();
+  RegisterModule("Strings1", 0, 0, '\0', 1997, 1, 24, nullptr);
+  RegisterModule("RandomGen", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("Dictionaries", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("FileIO", 0, 0, ' ', 1997, 8, 18, fileio::CloseAllFiles);
+  dates::InitClock();
+  RegisterModule("TimeNDate", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("CDate", 0, 0, ' ', 1997, 1, 24, nullptr);
+  RegisterModule("Lists", 0, 0, ' ', 1996, 11, 6, nullptr);
+  RegisterModule("ConfigFile", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("Quicksort", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("MausLibrary", 0, 0, ' ', 1996, 10, 16, nullptr);
+
+  InitRunState();
+  state::InitSettings();
+  state::InitBallotTable();
+  state::InitLeaderTable();
+  state::ClearMail(state::currentMail);
+  state::ClearMail(state::replyMail);
+  state::ReadLocalBoxName();
+  RegisterModule("VoteGlobals", 0, 0, ' ', 1997, 8, 16, nullptr);
+
+  store::InitInfileWriter();
+  mail::InitOutfileReader();
+  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, VoteFilesTermination);
+  RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
+  RegisterModule("VoteCfxFunctions", 0, 0, ' ', 1997, 1, 23, nullptr);
+  RegisterModule("VoteCfvFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
+  RegisterModule("VoteCfoFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
+  RegisterModule("Tallyrix", 0, 0, ' ', 1997, 8, 16, FatalAbort);
+}
+
+void ShowBanner() {
+  runFlags.runCompleted = false;
+  text::ConsoleWrite(Banner());
+  text::ConsoleLine(Timestamp());
+}
+
+bool OpenLog() {
+  if (!fileio::CreateFile(logFile, fileNames.logFile, fileio::writeOnly, fileio::append)) {
+    std::string line(std::string_view(" * Konnte Logfile '"_cp));
+    line += fileNames.logFile.view();
+    line += "' nicht öffnen!"_cp;
+    text::ConsoleLine(line);
+    return false;
+  }
+  LogPart(Timestamp());
+  LogLine(Banner());
+  return true;
+}
+
+void LogFailure(std::string_view before, std::string_view name, std::string_view after) {
+  LogPart(before);
+  LogPart(name);
+  LogLine(after);
+}
+
+// Proves only that the data file can be opened, or created on a first run; the data file
+// reader opens it again.
+bool ProbeDatafile() {
+  fileio::File f = nullptr;
+  if (!fileio::OpenFile(f, fileNames.dataFile, fileio::readWrite) &&
+      !fileio::CreateFile(f, fileNames.dataFile, fileio::readWrite, fileio::createNew)) {
+    LogFailure(" * Konnte Datenfile '"_cp, fileNames.dataFile,
+               "' nicht öffnen oder neu anlegen!"_cp);
+    return false;
+  }
+  fileio::CloseFile(f);
+  return true;
+}
+
+bool OpenOutfile() {
+  if (fileio::OpenFile(outfileHandle, fileNames.outfile, fileio::readOnly)) return true;
+  LogFailure(" * Konnte Outfile '"_cp, fileNames.outfile, "' nicht öffnen!"_cp);
+  return false;
+}
+
+bool CreateInfile() {
+  if (fileio::CreateFile(infileHandle, fileNames.infile, fileio::writeOnly, fileio::replace)) {
+    return true;
+  }
+  LogFailure(" * Konnte Ausgabe-Infile '"_cp, fileNames.infile, "' nicht erzeugen!"_cp);
+  return false;
+}
+
+void CloseLog() {
+  LogPart(" schließe Logfile "_cp);
+  LogStamp();
+  fileio::CloseFile(logFile);
+}
+
+void AllocateGlobalMemory() {
+  state::ClearMail(state::currentMail);
+  state::ClearMail(state::replyMail);
+  state::CreateHelpLists();
+  if (VoteFunctionsEnabled()) state::AllocateCountingArea();
+  state::InitLeaderTable();
+}
+
+void FreeGlobalMemory() {
+  state::ReleaseCountingArea();
+  state::DisposeHelpLists();
+  state::ClearMail(state::currentMail);
+  state::ClearMail(state::replyMail);
+}
+
+}  // namespace
+
+text::FixedText<45> Banner() {
+  text::FixedText<45> banner;
+  text::Assign(banner, " Tallyrix 0.97ß"_cp);
+  text::Pad(banner, kBannerWidth, ' ');
+  return banner;
+}
+
+bool OpenFiles() {
+  return OpenLog() && ProbeDatafile() && OpenOutfile() && CreateInfile();
+}
+
+void CloseFiles() {
+  fileio::CloseFile(infileHandle);
+  fileio::CloseFile(outfileHandle);
+  CloseLog();
+}
+
+void Main() {
+  Phase("OpenFiles");
+  if (!OpenFiles()) {
+    text::ConsoleLine(" * Programmabbruch");
+    CloseFiles();
+    return;
+  }
+  Phase("allocate global memory");
+  AllocateGlobalMemory();
+  Phase("ReadHelpfiles");
+  ReadHelpfiles();
+  Phase("ReadChefs");
+  ReadChefs();
+  if (VoteFunctionsEnabled()) {
+    Phase("ReadDatafile");
+    ReadDatafile();
+    if (runFlags.quietMode) {
+      Phase("quiet-mode: CheckCFVs skipped");
+    } else {
+      Phase("CheckCFVs");
+      CheckCfvs();
+    }
+  }
+  Phase("ReadOutfile");
+  ProcessOutfile();
+  Phase("WriteInfile");
+  if (VoteFunctionsEnabled()) {
+    Phase("WriteDatafile");
+    WriteDatafile();
+  }
+  Phase("WriteChefs");
+  WriteChefs();
+  Phase("WriteHelpfiles");
+  WriteHelpfiles();
+  Phase("CloseFiles");
+  CloseFiles();
+  Phase("free global memory");
+  FreeGlobalMemory();
+  Phase("END Main");
+}
+
+void FatalAbort() {
+  if (runFlags.runCompleted) return;
+  text::ConsoleLine(" * Fataler Fehler: Programm abgebrochen!");
+  text::ConsoleLine("                   schließe geöffnete Dateien"_cp);
+  fileio::CloseFile(infileHandle);
+  fileio::CloseFile(outfileHandle);
+  CloseLog();
+  fileio::CloseAllFiles();
+}
+
+int TallyrixMain(int argc, char** argv) {
+  StartComponents();
+  InstallTerminationHandlers();
+  ShowBanner();
+  dates::Randomize(dates::SeedFromClock());
+  state::InitBallotTable();
+  ProcessCommandLine(JoinArguments(argc, argv));
+  if (!runFlags.stopAfterOptions) {
+    ReadTheSettings();
+    Main();
+    config::DisposeConfig();
+  }
+  runFlags.runCompleted = true;
+  return 0;
+}
+
+}  // namespace run

@@ -1,0 +1,31 @@
+// The program: start-up of every component, the command line, and Main with the phases of
+// one run.
+#ifndef TALLYRIX_RUN_TALLYRIX_H_
+#define TALLYRIX_RUN_TALLYRIX_H_
+
+#include "text/fixed_text.h"
+
+namespace run {
+
+// The whole program; answers the exit code.
+int TallyrixMain(int argc, char** argv);
+
+// " Tallyrix 0.97ß" padded with blanks to 44 characters.
+text::FixedText<45> Banner();
+
+// Opens the log (appending), proves that the data file can be opened or created, opens the
+// OUTFILE and creates the INFILE; stops at the first failure. Files opened before a failure
+// stay open for CloseFiles.
+bool OpenFiles();
+// Closes the INFILE and the OUTFILE, writes the closing line and closes the log.
+void CloseFiles();
+
+// The phases of one run, each announced on the console.
+void Main();
+
+// Tallyrix's termination procedure: the fatal-abort lines, unless the run completed.
+void FatalAbort();
+
+}  // namespace run
+
+#endif  // TALLYRIX_RUN_TALLYRIX_H_
