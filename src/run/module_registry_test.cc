@@ -1,0 +1,114 @@
+#include "run/module_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace run {
+namespace {
+
+struct VersionCase {
+  std::uint16_t major;
+  std::uint16_t minor;
+  char release;
+  const char* line;  // UTF-8
+};
+
+TEST(VersionLine, PadsNameVersionAndDate) {
+  const VersionCase cases[] = {
+      {0, 0, ' ', "Name                               17.10.1996"},
+      {0, 0, '\0', "Name                               17.10.1996"},
+      {0, 0, '5', "Name                               17.10.1996/5"},
+      {1, 2, 'a', "Name                   1.2 alpha   17.10.1996"},
+      {1, 2, 'b', "Name                   1.2 ß       17.10.1996"},
+      {1, 2, 'r', "Name                   1.2         17.10.1996"},
+      {1, 2, '3', "Name                   1.2.3       17.10.1996"},
+      {12, 0, 'x', "Name                  12.0 x       17.10.1996"},
+      {0, 7, ' ', "Name                   0.7         17.10.1996"},
+  };
+  for (const VersionCase& c : cases) {
+    ModuleRecord r;
+    text::Assign(r.name, "Name");
+    r.major = c.major;
+    r.minor = c.minor;
+    r.release = c.release;
+    r.date = dates::Date{1996, 10, 17};
+    EXPECT_EQ(text::Cp437ToUtf8(VersionLine(r)), c.line)
+        << c.major << "." << c.minor << " mark " << int{c.release};
+  }
+}
+
+std::string calls;
+void First() {
+  calls += "first ";
+}
+void Second() {
+  calls += "second ";
+}
+
+TEST(ModuleRegistry, TerminatesNewestFirstAndOnlyOnce) {
+  InitModuleRegistry();
+  RegisterModule("First", 0, 0, ' ', 1997, 1, 1, First);
+  RegisterModule("NoProcedure", 0, 0, ' ', 1997, 1, 1, nullptr);
+  RegisterModule("Second", 0, 0, ' ', 1997, 1, 1, Second);
+  ASSERT_EQ(moduleCount, 4u);
+  EXPECT_EQ(moduleRegistry[0].name.view(), "ModReg");
+  calls.clear();
+  RunTerminationProcedures();
+  EXPECT_EQ(calls, "second first ");
+  EXPECT_EQ(moduleCount, 0u);
+  RunTerminationProcedures();
+  EXPECT_EQ(calls, "second first ");
+}
+
+void MarkFirst() {
+  std::fputs("first-ran\n", stderr);
+}
+void HaltAgain() {
+  Halt(3);
+}
+
+// The ways out of the program: each must run the termination procedures.
+TEST(ModuleRegistryDeathTest, EveryEndRunsTheTerminationProcedures) {
+  const auto setUp = [](TerminationProc second) {
+    InitModuleRegistry();
+    RegisterModule("First", 0, 0, ' ', 1997, 1, 1, MarkFirst);
+    RegisterModule("Second", 0, 0, ' ', 1997, 1, 1, second);
+    InstallTerminationHandlers();
+  };
+  EXPECT_EXIT(
+      {
+        setUp(nullptr);
+        Halt(128);
+      },
+      testing::ExitedWithCode(128), "first-ran");
+  EXPECT_EXIT(
+      {
+        setUp(nullptr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "first-ran");
+  // Halt from inside a termination procedure: the exit code is its own and the remaining
+  // procedures still run.
+  EXPECT_EXIT(
+      {
+        setUp(HaltAgain);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(3), "first-ran");
+  EXPECT_EXIT(
+      {
+        setUp(nullptr);
+        std::abort();
+      },
+      testing::KilledBySignal(SIGABRT), "first-ran");
+}
+
+}  // namespace
+}  // namespace run
