@@ -1,0 +1,252 @@
+#include "state/eligibility.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "fileio/file_io.h"
+#include "run/dispatch.h"
+#include "run/log.h"
+#include "run/run_state.h"
+#include "state/settings.h"
+#include "state/user_record.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace state {
+
+namespace {
+
+constexpr std::size_t kExpLineCapacity = 1025;
+
+void LogWithName(std::string_view head, std::string_view name, std::string_view tail) {
+  run::LogPart(head);
+  run::LogPart(name);
+  run::LogLine(tail);
+}
+
+void TraceWithName(std::string_view head, std::string_view name, std::string_view tail) {
+  if (run::runFlags.debugMode) LogWithName(head, name, tail);
+}
+
+// ---- The user file ----
+
+struct UserFileCheck {
+  std::string_view opened;  // trace line up to the file name
+  std::string_view closed;  // trace line after the file was read
+  std::string_view failed;  // error line up to the file name
+  std::string_view reason;  // error line after the file name
+};
+
+constexpr UserFileCheck kZahlerCheck = {
+    " ' (IstZahler): Userfile '",
+    " ' (IstZahler): Datei geschlossen",
+    " * (IstZahler): Fehler beim Öffnen des Userfiles '"_cp,
+    "' - kann nicht auf Zahlerstatus prüfen!"_cp,
+};
+
+constexpr UserFileCheck kLocalSysopCheck = {
+    " ' (IsLocalSysop): Userfile '",
+    " ' (IsLocalSysop): Datei geschlossen",
+    " * (IsLocalSysop): Fehler beim Öffnen des Userfiles '"_cp,
+    "' - kann nicht auf Sysopstatus prüfen!"_cp,
+};
+
+bool OpenUserFile(fileio::File& f, const UserFileCheck& check) {
+  const std::string_view name = settings.userFile.view();
+  if (!fileio::OpenFile(f, name, fileio::readOnly)) {
+    LogWithName(check.failed, name, check.reason);
+    return false;
+  }
+  TraceWithName(check.opened, name, "' geöffnet"_cp);
+  return true;
+}
+
+void CloseUserFile(fileio::File& f, const UserFileCheck& check) {
+  fileio::CloseFile(f);
+  run::TraceLine(check.closed);
+}
+
+// The next record that is not deleted; FALSE at the end (a short rest is no record).
+bool NextUser(fileio::File f, UserRecord& user) {
+  std::array<char, kUserRecordSize> bytes{};
+  for (;;) {
+    std::uint32_t got = 0;
+    fileio::ReadBytes(f, bytes.data(), kUserRecordSize, got);
+    if (got < kUserRecordSize) return false;
+    user = DecodeUserRecord(bytes);
+    if (!IsDeleted(user)) return true;
+  }
+}
+
+bool SameName(const UserRecord& user, std::string_view name) {
+  return text::CompareTextNoCase(UserName(user).view(), name) == 0;
+}
+
+std::string_view NamePart(std::string_view address) {
+  return text::TrimmedView(address.substr(0, address.find('@')));
+}
+
+// ---- Description files ----
+
+text::FixedText<256> ExpFileName(std::string_view box) {
+  text::FixedText<256> name;
+  text::Assign(name, settings.confPath.view());
+  text::AddBackslash(name);
+  text::Append(name, box);
+  text::Append(name, ".EXP");
+  return name;
+}
+
+// 'S', 'B', 'G' or 'D' for the lines the checks use, '\0' for every other line.
+char LineKind(std::string_view line) {
+  if (line.size() < 2 || line[0] != '%') return '\0';
+  const char letter = text::ToUpper(line[1]);
+  return letter == 'S' || letter == 'B' || letter == 'G' || letter == 'D' ? letter : '\0';
+}
+
+// Of a %S, %B or %G line: behind the first blank, up to the comment.
+std::string_view PersonValue(std::string_view line) {
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return {};
+  std::string_view value = line.substr(blank + 1);
+  return text::TrimmedView(value.substr(0, value.find(';')));
+}
+
+// Of a %D line: everything behind the two key characters.
+std::string_view BoxValue(std::string_view line) {
+  return text::TrimmedView(line.substr(2));
+}
+
+bool AcceptBoxName(std::string_view box, std::string_view invalidLine) {
+  if (IsPlainBoxName(box)) return true;
+  run::LogPart(invalidLine);
+  run::LogLine(box);
+  return false;
+}
+
+bool OpenExpFile(fileio::File& f, std::string_view box, std::string_view who) {
+  const text::FixedText<256> name = ExpFileName(box);
+  if (!fileio::OpenFile(f, name, fileio::readOnly)) {
+    run::LogPart(" * (");
+    run::LogPart(who);
+    LogWithName("): EXP-File '", name, "' konnte nicht geöffnet werden!"_cp);
+    return false;
+  }
+  if (run::runFlags.debugMode) {
+    run::LogPart(" ' (");
+    run::LogPart(who);
+    LogWithName("): EXP-File '", name, "' geöffnet"_cp);
+  }
+  return true;
+}
+
+void CloseExpFile(fileio::File& f, std::string_view who) {
+  fileio::CloseFile(f);
+  if (!run::runFlags.debugMode) return;
+  run::LogPart(" ' (");
+  run::LogPart(who);
+  run::LogLine("): Datei geschlossen");
+}
+
+// One step of a sysop check; calls counts the steps of the whole check, so that %G lines
+// are followed through at most kMaxSysopFiles files however they branch.
+bool SysopStep(std::string_view address, bool operatorsOnly, text::FixedText<256>& found,
+               int& calls) {
+  ++calls;
+  if (!text::IsMausNetAddress(address)) return false;
+  const std::size_t at = address.find('@');
+  const std::string_view name = text::TrimmedView(address.substr(0, at));
+  const std::string_view box = text::TrimmedView(address.substr(at + 1));
+  if (!AcceptBoxName(box, " * (IsSysop): ungültiger Boxname: "_cp)) return false;
+
+  fileio::File f = nullptr;
+  if (!OpenExpFile(f, box, "IsSysop")) return false;
+  bool result = false;
+  text::FixedText<kExpLineCapacity> line;
+  while (!result && !fileio::AtEnd(f)) {
+    fileio::ReadLine(f, line);
+    const char kind = LineKind(line.view());
+    if (kind == 'B' || (kind == 'S' && !operatorsOnly)) {
+      result = text::CompareTextNoCase(PersonValue(line.view()), name) == 0;
+      if (result) text::Assign(found, box);
+    } else if (kind == 'G' && calls < kMaxSysopFiles) {
+      const std::string_view value = PersonValue(line.view());
+      const std::size_t valueAt = value.find('@');
+      if (valueAt != std::string_view::npos &&
+          text::CompareTextNoCase(text::TrimmedView(value.substr(0, valueAt)), name) == 0) {
+        result = SysopStep(value, operatorsOnly, found, calls);
+      }
+    }
+  }
+  CloseExpFile(f, "IsSysop");
+  if (result) IsDoppelmaus(found);
+  return result;
+}
+
+}  // namespace
+
+bool IstZahler(std::string_view name) {
+  fileio::File f = nullptr;
+  if (!OpenUserFile(f, kZahlerCheck)) return false;
+  bool paying = false;
+  UserRecord user;
+  while (NextUser(f, user)) {
+    if (!SameName(user, name)) continue;
+    paying = IsPaying(user);
+    break;
+  }
+  CloseUserFile(f, kZahlerCheck);
+  return paying;
+}
+
+bool IsLocalSysop(std::string_view address) {
+  if (!run::IsLocalAddress(address)) return false;
+  const std::string_view name = NamePart(address);
+  fileio::File f = nullptr;
+  if (!OpenUserFile(f, kLocalSysopCheck)) return false;
+  bool sysop = false;
+  UserRecord user;
+  while (!sysop && NextUser(f, user)) {
+    sysop = user.mark == kSysopUserMark && SameName(user, name);
+  }
+  CloseUserFile(f, kLocalSysopCheck);
+  return sysop;
+}
+
+bool IsSysop(std::string_view address, bool operatorsOnly, text::Text box) {
+  // The address may be a view of the caller's box text, which is written only at the end.
+  const std::string sender(address);
+  text::FixedText<256> found;
+  int calls = 0;
+  const bool result = SysopStep(sender, operatorsOnly, found, calls);
+  text::Assign(box, result ? found.view() : std::string_view());
+  return result;
+}
+
+bool IsDoppelmaus(text::Text box) {
+  const std::string current(text::View(box));
+  if (!AcceptBoxName(current, " * (IsDoppelmaus): ungültiger Boxname: "_cp)) return false;
+  fileio::File f = nullptr;
+  if (!OpenExpFile(f, current, "IsDoppelmaus")) return false;
+  bool result = false;
+  text::FixedText<kExpLineCapacity> line;
+  while (!result && !fileio::AtEnd(f)) {
+    fileio::ReadLine(f, line);
+    if (LineKind(line.view()) != 'D') continue;
+    const std::string_view main = BoxValue(line.view());
+    if (main.empty() || !AcceptBoxName(main, " * (IsDoppelmaus): ungültiger Boxname: "_cp)) {
+      continue;
+    }
+    text::Assign(box, main);
+    result = true;
+  }
+  CloseExpFile(f, "IsDoppelmaus");
+  return result;
+}
+
+bool IsPlainBoxName(std::string_view box) {
+  return box.size() <= 8 && box.find_first_of("\\/:") == std::string_view::npos;
+}
+
+}  // namespace state
