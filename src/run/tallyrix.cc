@@ -15,6 +15,7 @@
 #include "state/records.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
+#include "store/leader_list.h"
 #include "text/console.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -30,11 +31,9 @@ bool VoteFunctionsEnabled() {
   return true;
 }
 void ReadHelpfiles() {}
-void ReadChefs() {}
 void ReadDatafile() {}
 void CheckCfvs() {}
 void WriteDatafile() {}
-void WriteChefs() {}
 void WriteHelpfiles() {}
 void VoteFilesTermination() {}
 
@@ -192,7 +191,7 @@ void Main() {
   Phase("ReadHelpfiles");
   ReadHelpfiles();
   Phase("ReadChefs");
-  ReadChefs();
+  store::ReadChefs();
   if (VoteFunctionsEnabled()) {
     Phase("ReadDatafile");
     ReadDatafile();
@@ -211,7 +210,8 @@ void Main() {
     WriteDatafile();
   }
   Phase("WriteChefs");
-  WriteChefs();
+  store::WriteChefs();
+  store::ReleaseLeaders();
   Phase("WriteHelpfiles");
   WriteHelpfiles();
   Phase("CloseFiles");

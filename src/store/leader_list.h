@@ -1,0 +1,45 @@
+// The vote leaders (ALs) of the run in state::leaderTable: the fixed ones of the settings
+// (AL.0.Name to AL.31.Name) and those of the list file TALLYRIX.ALS, which the leader
+// commands change by mail and which is written back at the end of the run.
+//
+// TALLYRIX.ALS is a text file, one leader per line:
+//   "+:" name   a permanent leader
+//   "1:" name   a one-time leader, who loses the right after creating one CFV
+// On reading, the character behind "+" or "1" is dropped whatever it is, and every other
+// line is passed over. Leaders from the settings are never written to the file.
+#ifndef TALLYRIX_STORE_LEADER_LIST_H_
+#define TALLYRIX_STORE_LEADER_LIST_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "state/records.h"
+
+namespace store {
+
+// Fills the table from the settings, then from the list file (run::fileNames.leaderList),
+// until 32 entries are used. A missing file is no error.
+// REQUIRES: the table is empty (state::InitLeaderTable).
+void ReadChefs();
+
+// Replaces the list file by the list entries of the table, atomically: when the new file
+// cannot be written, the old one stays. A table without list entries removes the file.
+void WriteChefs();
+
+// TRUE and index := the entry of the leader the address belongs to: its own entry, the
+// entry of the name it has at the box where it is a sysop, or else, for any sysop, an
+// entry "SYSOP". FALSE leaves index unchanged.
+bool FindLeader(std::string_view address, std::size_t& index);
+
+// Puts the name into the first unused entry; FALSE when all 32 are used.
+bool AddLeader(std::string_view name, state::LeaderSource source);
+
+// Releases the entry and moves the later ones down; nothing for an unused entry.
+void RemoveLeader(std::size_t index);
+
+// Every entry unused (end of the run, after WriteChefs).
+void ReleaseLeaders();
+
+}  // namespace store
+
+#endif  // TALLYRIX_STORE_LEADER_LIST_H_
