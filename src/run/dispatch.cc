@@ -5,6 +5,7 @@
 
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
+#include "mail/leader_commands.h"
 #include "mail/outfile_reader.h"
 #include "run/log.h"
 #include "run/run_state.h"
@@ -79,9 +80,9 @@ constexpr std::array<Command, 27> kCommands = {{
     Ballot("Beende CFO:"),
     Ballot("Verlängere CFV:"_cp),
     Ballot("Verlängere CFO:"_cp),
-    Service("Neuer AL"),
-    Service("Lösche AL"_cp),
-    Service("AL Liste"),
+    {Word::fixed, "Neuer AL", Logged::word, {}, mail::DoNewAL, false},
+    {Word::fixed, "Lösche AL"_cp, Logged::word, {}, mail::DoDeleteAL, false},
+    {Word::fixed, "AL Liste", Logged::word, {}, mail::DoListAL, false},
     Service("Neue Hilfe:"),
     Service("Lösche Hilfe:"_cp),
     Service("Ändere Hilfe:"_cp),

@@ -1,0 +1,193 @@
+#include "mail/leader_commands.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "mail/answer_form.h"
+#include "mail/outfile_reader.h"
+#include "run/dispatch.h"
+#include "run/log.h"
+#include "state/eligibility.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "store/leader_list.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace mail {
+
+namespace {
+
+constexpr std::string_view kOneTimeWord = "Einmal:";
+// The reply names the configuration file by its default name, whatever file the run read.
+constexpr std::string_view kDefaultConfigFile = "TALLYRIX.CFG";
+
+using Address = text::FixedText<256>;
+
+bool MayManageLeaders(std::string_view sender) {
+  std::size_t index = state::kNoLeader;
+  return store::FindLeader(sender, index) || state::IsLocalSysop(sender);
+}
+
+void RefuseSender(const state::MailRecord& mail) {
+  DoAnswerForm(&mail, "NOT_AL.TXT");
+  run::LogLine("   Absender ist kein AL");
+}
+
+void BeginReply() {
+  text::FixedText<40> id;
+  store::BeginMail(state::replyMail, id);
+}
+
+void ReplyLine(std::string_view address, std::string_view outcome) {
+  store::WriteMailText(address);
+  store::WriteMailLine(outcome);
+}
+
+void LogOutcome(std::string_view address, std::string_view outcome) {
+  run::LogPart("   ");
+  run::LogPart(address);
+  run::LogLine(outcome);
+}
+
+// An empty line, the notice, an empty line.
+void ReplyNotice(std::string_view notice) {
+  store::WriteMailLine("");
+  store::WriteMailLine(notice);
+  store::WriteMailLine("");
+}
+
+Address Normalized(std::string_view line) {
+  Address address;
+  text::Assign(address, line);
+  text::NormalizeAddress(address);
+  return address;
+}
+
+bool AddAndReport(const Address& address, state::LeaderSource source) {
+  if (!store::AddLeader(address.view(), source)) {
+    ReplyLine(address.view(), " konnte nicht eingetragen werden, die AL-Liste ist voll!");
+    run::LogPart(" ! AL-Liste voll: ");
+    run::LogLine(address.view());
+    return false;
+  }
+  const std::string_view outcome =
+      source == state::oneTime ? " für einen CFV eingetragen"_cp : " als AL eingetragen";
+  ReplyLine(address.view(), outcome);
+  LogOutcome(address.view(), outcome);
+  return true;
+}
+
+// One body line of "Neuer AL"; TRUE when an address was entered.
+bool EnterLeader(std::string_view line) {
+  if (line.find('@') == std::string_view::npos) {
+    store::WriteMailLine(" '@' fehlt");
+    run::LogLine(" ! '@' fehlt");
+    return false;
+  }
+  std::size_t position = 0;
+  const bool oneTime = run::MatchCommand(kOneTimeWord, line, position);
+  const Address address =
+      Normalized(oneTime ? text::TrimmedView(line.substr(position + kOneTimeWord.size())) : line);
+  std::size_t index = state::kNoLeader;
+  if (store::FindLeader(address.view(), index)) {
+    // Only a one-time leader asked for without "Einmal:" changes: he becomes permanent.
+    if (oneTime || state::leaderTable[index].source != state::oneTime) {
+      ReplyLine(address.view(), " ist bereits eingetragen!");
+      return false;
+    }
+    store::RemoveLeader(index);
+  }
+  return AddAndReport(address, oneTime ? state::oneTime : state::fromList);
+}
+
+// One body line of "Lösche AL"; TRUE when an entry was removed.
+bool RemoveListedLeader(std::string_view line) {
+  const Address address = Normalized(line);
+  if (address.view().find('@') == std::string_view::npos) return false;
+  std::size_t index = state::kNoLeader;
+  if (!store::FindLeader(address.view(), index)) {
+    ReplyLine(address.view(), " ist nicht als AL eingetragen.");
+    return false;
+  }
+  if (state::leaderTable[index].source == state::fromSettings) {
+    ReplyLine(address.view(), " kann nicht per Mail gelöscht werden!"_cp);
+    store::WriteMailLine("");
+    store::WriteMailText("Der Eintrag muß manuell aus dem "_cp);
+    store::WriteMailText(kDefaultConfigFile);
+    store::WriteMailLine(" entfernt werden.");
+    return false;
+  }
+  store::RemoveLeader(index);
+  ReplyLine(address.view(), " wurde gelöscht."_cp);
+  LogOutcome(address.view(), "   aus AL-Liste gelöscht"_cp);
+  return true;
+}
+
+// Hands every body line, without its ":" and outer blanks, to handle; the number of
+// lines for which it answered TRUE.
+int ForEachBodyLine(bool (*handle)(std::string_view line)) {
+  int counted = 0;
+  BeginBody();
+  while (ReadBodyLine(lineBuffer)) {
+    text::Trim(lineBuffer);
+    if (handle(lineBuffer.view())) ++counted;
+  }
+  return counted;
+}
+
+}  // namespace
+
+void DoNewAL(state::MailRecord& mail) {
+  state::PrepareReply(mail);
+  if (!MayManageLeaders(mail.sender.view())) {
+    RefuseSender(mail);
+    return;
+  }
+  BeginReply();
+  if (ForEachBodyLine(EnterLeader) == 0) {
+    ReplyNotice("Keine neue Adresse eingetragen!");
+    run::LogLine("   keine neue Adresse eingetragen");
+  }
+  store::EndMail();
+}
+
+void DoDeleteAL(state::MailRecord& mail) {
+  state::PrepareReply(mail);
+  if (!MayManageLeaders(mail.sender.view())) {
+    RefuseSender(mail);
+    return;
+  }
+  BeginReply();
+  if (ForEachBodyLine(RemoveListedLeader) == 0) {
+    ReplyNotice("Es wurde keine Adresse gelöscht!"_cp);
+    run::LogLine("   keine Adresse gelöscht"_cp);
+  }
+  store::EndMail();
+}
+
+void DoListAL(state::MailRecord& mail) {
+  state::PrepareReply(mail);
+  const std::string_view sender = mail.sender.view();
+  // Stays kNoLeader unless the sender was looked up and found.
+  std::size_t senderIndex = state::kNoLeader;
+  const bool allowed = state::settings.allowListAls || store::FindLeader(sender, senderIndex) ||
+                       state::IsLocalSysop(sender);
+  if (!allowed) {
+    RefuseSender(mail);
+    return;
+  }
+  BeginReply();
+  for (const state::LeaderEntry& entry : state::leaderTable) {
+    if (entry.name.empty()) continue;
+    const bool oneTime = entry.source == state::oneTime;
+    if (oneTime && senderIndex == state::kNoLeader) continue;
+    store::WriteMailText(entry.name.view());
+    if (oneTime) store::WriteMailText(" (für einen CFV)"_cp);
+    store::EndMailLine();
+  }
+  store::EndMail();
+  run::LogLine("   AL-Liste zugestellt");
+}
+
+}  // namespace mail
