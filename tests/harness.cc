@@ -1,0 +1,163 @@
+#include "tests/harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "text/cp437.h"
+
+namespace program_test {
+
+namespace {
+
+// Passed through so that sanitizer builds keep the options they were started with.
+constexpr const char* kPassedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+std::string Cp437Lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += text::Utf8ToCp437(line) + "\r\n";
+  return bytes;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+std::string Mail::Field(char key) const {
+  const auto it = fields.find(key);
+  return it == fields.end() ? std::string() : it->second;
+}
+
+Mail PrivateMail(std::string_view sender, std::string_view subject, std::vector<std::string> body) {
+  Mail mail;
+  mail.fields = {{'V', std::string(sender)},
+                 {'A', "Tallyrix @ TEST"},
+                 {'W', std::string(subject)},
+                 {'E', "202403150900"}};
+  mail.body = std::move(body);
+  return mail;
+}
+
+std::vector<std::string> RunResult::ConsoleLines() const {
+  return SplitLines(console);
+}
+
+void Box::WriteLines(std::string_view name, const std::vector<std::string>& lines) const {
+  dir_.Write(name, Cp437Lines(lines));
+}
+
+void Box::WriteBytes(std::string_view name, std::string_view bytes) const {
+  dir_.Write(name, bytes);
+}
+
+void Box::WriteOutfile(const std::vector<Mail>& mails, std::string_view name) const {
+  std::vector<std::string> lines;
+  int number = 0;
+  for (const Mail& mail : mails) {
+    ++number;
+    lines.push_back("#" + (mail.id.empty() ? std::to_string(number) + "@TEST" : mail.id));
+    for (const auto& [key, value] : mail.fields) lines.push_back(key + value);
+    for (const std::string& line : mail.body) lines.push_back(":" + line);
+  }
+  WriteLines(name, lines);
+}
+
+std::vector<std::string> Box::ReadLines(std::string_view name) const {
+  std::vector<std::string> lines;
+  const std::string bytes = dir_.Read(name);
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(text::Cp437ToUtf8(std::string_view(bytes).substr(start, end - start)));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<Mail> Box::Infile(std::string_view name) const {
+  return ParseMails(ReadLines(name));
+}
+
+pid_t Box::Start(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argStrings = {TALLYRIX_BINARY};
+  argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> envStrings = {"TALLYRIX_NOW=" + std::string(kNow)};
+  for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
+  for (const char* name : kPassedThrough) {
+    if (const char* value = std::getenv(name))
+      envStrings.push_back(name + ("=" + std::string(value)));
+  }
+  std::vector<char*> argv;
+  for (std::string& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  const std::string console = output_.Join("console");
+  const std::string errors = output_.Join("errors");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, TALLYRIX_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) {
+    pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+RunResult Box::Wait(pid_t pid) const {
+  RunResult result;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) result.exitCode = ExitCodeOf(status);
+  result.console = output_.Read("console");
+  result.errors = output_.Read("errors");
+  return result;
+}
+
+RunResult Box::Run(const std::vector<std::string>& arguments) const {
+  return Wait(Start(arguments));
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<Mail> ParseMails(const std::vector<std::string>& lines) {
+  std::vector<Mail> mails;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      mails.push_back(Mail{line.substr(1), {}, {}});
+    } else if (mails.empty()) {
+      continue;
+    } else if (line[0] == ':') {
+      mails.back().body.push_back(line.substr(1));
+    } else {
+      mails.back().fields[line[0]] = line.substr(1);
+    }
+  }
+  return mails;
+}
+
+}  // namespace program_test

@@ -1,0 +1,88 @@
+// Whole-program tests: a small box installation in a fresh temporary directory, the built
+// tallyrix run inside it with a fixed clock and a controlled environment, and its files read
+// back as UTF-8 lines and parsed mails. Tests write their fixtures in UTF-8; the box holds
+// CP437 with CR LF line ends, as a real one does.
+#ifndef TALLYRIX_TESTS_HARNESS_H_
+#define TALLYRIX_TESTS_HARNESS_H_
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/scoped_temp_dir.h"
+
+namespace program_test {
+
+// One mail of the OUTFILE or the INFILE: the text of its "#" line, its header lines by key
+// letter ('V' sender, 'A' recipient, 'W' subject, ...) and the text of its ":" lines.
+struct Mail {
+  std::string id;
+  std::map<char, std::string> fields;
+  std::vector<std::string> body;
+
+  // The header field, empty when the mail has none.
+  std::string Field(char key) const;
+};
+
+// A private mail to the daemon, as the box hands it over; the box numbers it "<n>@TEST".
+Mail PrivateMail(std::string_view sender, std::string_view subject, std::vector<std::string> body);
+
+struct RunResult {
+  int exitCode = -1;  // the negative signal number when a signal ended the program
+  std::string console;
+  std::string errors;  // standard error, where only sanitizer reports should appear
+
+  std::vector<std::string> ConsoleLines() const;
+};
+
+class Box {
+ public:
+  // TALLYRIX_NOW of every run: 15.03.2024 10:15:30.
+  static constexpr std::string_view kNow = "20240315101530";
+
+  Box() = default;
+
+  const std::string& path() const { return dir_.path(); }
+
+  // A text file of the box: UTF-8 lines, written as CP437 with CR LF ends.
+  void WriteLines(std::string_view name, const std::vector<std::string>& lines) const;
+  void WriteBytes(std::string_view name, std::string_view bytes) const;
+  void WriteSettings(const std::vector<std::string>& lines) const {
+    WriteLines("TALLYRIX.CFG", lines);
+  }
+  void WriteOutfile(const std::vector<Mail>& mails, std::string_view name = "OUTFILE.TXT") const;
+
+  bool Exists(std::string_view name) const { return dir_.Exists(name); }
+  std::string ReadBytes(std::string_view name) const { return dir_.Read(name); }
+  // The file's lines as UTF-8, split at CR LF.
+  std::vector<std::string> ReadLines(std::string_view name) const;
+  std::vector<std::string> Log() const { return ReadLines("TALLYRIX.LOG"); }
+  std::vector<Mail> Infile(std::string_view name = "INFILE.TXT") const;
+
+  // Environment variables of the runs besides TALLYRIX_NOW (MAUSPATH, TMP, PATH, ...);
+  // nothing else of the test's environment reaches the program.
+  std::map<std::string, std::string> environment;
+
+  // Runs tallyrix in the box with the arguments (UTF-8) and waits for its end.
+  RunResult Run(const std::vector<std::string>& arguments = {}) const;
+  // The same in two steps, for a test that acts while the program runs.
+  pid_t Start(const std::vector<std::string>& arguments) const;
+  RunResult Wait(pid_t pid) const;
+
+ private:
+  testing_support::ScopedTempDir dir_;
+  testing_support::ScopedTempDir output_;  // console and error output, kept out of the box
+};
+
+// Splits at "\n"; a last line without one counts too.
+std::vector<std::string> SplitLines(std::string_view text);
+// Parses INFILE text (UTF-8 lines): a "#" line begins a mail, ":" lines are its body, any
+// other line a header field.
+std::vector<Mail> ParseMails(const std::vector<std::string>& lines);
+
+}  // namespace program_test
+
+#endif  // TALLYRIX_TESTS_HARNESS_H_

@@ -1,0 +1,165 @@
+// One run of the whole program: its phases, its log and how it ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace program_test {
+namespace {
+
+const std::string kBanner = " Tallyrix 0.97ß" + std::string(29, ' ');
+const std::string kLogHeader = "15.03.2024  10:15:30" + kBanner;
+const std::string kLogClosing = " schließe Logfile 15.03.2024  10:15:30";
+
+const std::vector<std::string> kSettings = {"EnableVoteFunctions := TRUE;"};
+
+std::vector<std::string> Phases(bool quiet) {
+  return {
+      " ... OpenFiles",          " ... allocate global memory",
+      " ... ReadHelpfiles",      " ... ReadChefs",
+      " ... ReadDatafile",       quiet ? " ... quiet-mode: CheckCFVs skipped" : " ... CheckCFVs",
+      " ... ReadOutfile",        " ... WriteInfile",
+      " ... WriteDatafile",      " ... WriteChefs",
+      " ... WriteHelpfiles",     " ... CloseFiles",
+      " ... free global memory", " ... END Main"};
+}
+
+std::vector<std::string> WithBanner(std::vector<std::string> lines) {
+  lines.insert(lines.begin(), kBanner + "15.03.2024  10:15:30");
+  return lines;
+}
+
+TEST(Run, ShowsOnlyTheBannerAndThePhasesOnTheConsole) {
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "/q" : "no arguments");
+    Box box;
+    box.WriteSettings(kSettings);
+    box.WriteOutfile({});
+    const RunResult run =
+        box.Run(quiet ? std::vector<std::string>{"/q"} : std::vector<std::string>{});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ConsoleLines(), WithBanner(Phases(quiet)));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(box.Exists("TALLYRIX.DAT"));
+    EXPECT_EQ(box.ReadBytes("INFILE.TXT"), "");
+  }
+}
+
+TEST(Run, AppendsOneFramedPartToTheLogPerRun) {
+  Box box;
+  box.WriteSettings(kSettings);
+  box.WriteOutfile({});
+  box.WriteLines("TALLYRIX.LOG", {"earlier run"});
+  ASSERT_EQ(box.Run().exitCode, 0);
+  ASSERT_EQ(box.Run().exitCode, 0);
+  const std::vector<std::string> log = box.Log();
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(log.front(), "earlier run");
+  EXPECT_EQ(log[1], kLogHeader);
+  EXPECT_EQ(log.back(), kLogClosing);
+  EXPECT_EQ(std::count(log.begin(), log.end(), kLogHeader), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), kLogClosing), 2);
+}
+
+TEST(Run, LogToStdoutEchoesEveryLogLineInItsPlace) {
+  Box box;
+  box.WriteSettings(kSettings);
+  box.WriteOutfile({});
+  const RunResult run = box.Run({"-LOGTOSTDOUT"});
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<std::string> console = run.ConsoleLines();
+  std::vector<std::string> echoed;
+  for (const std::string& line : console) {
+    if (line.rfind(" ... ", 0) != 0 && line != console.front()) echoed.push_back(line);
+  }
+  EXPECT_EQ(echoed, box.Log());
+  const auto at = [&](const std::string& line) {
+    return std::find(console.begin(), console.end(), line) - console.begin();
+  };
+  EXPECT_EQ(at(kLogHeader), at(" ... OpenFiles") + 1);
+  EXPECT_EQ(at(kLogClosing), at(" ... CloseFiles") + 1);
+}
+
+struct OpenFailure {
+  const char* blocked;  // a directory of this name stands where the file belongs
+  std::vector<std::string> console;
+  std::vector<std::string> log;
+};
+
+TEST(Run, AFileThatCannotBeOpenedEndsMainAfterItsMessage) {
+  const OpenFailure cases[] = {
+      {"TALLYRIX.LOG",
+       {" ... OpenFiles", " * Konnte Logfile 'TALLYRIX.LOG' nicht öffnen!", " * Programmabbruch"},
+       {}},
+      {"TALLYRIX.DAT",
+       {" ... OpenFiles", " * Programmabbruch"},
+       {kLogHeader, " * Konnte Datenfile 'TALLYRIX.DAT' nicht öffnen oder neu anlegen!",
+        kLogClosing}},
+      {"OUTFILE.TXT",
+       {" ... OpenFiles", " * Programmabbruch"},
+       {kLogHeader, " * Konnte Outfile 'OUTFILE.TXT' nicht öffnen!", kLogClosing}},
+      {"INFILE.TXT",
+       {" ... OpenFiles", " * Programmabbruch"},
+       {kLogHeader, " * Konnte Ausgabe-Infile 'INFILE.TXT' nicht erzeugen!", kLogClosing}},
+  };
+  for (const OpenFailure& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    Box box;
+    box.WriteSettings(kSettings);
+    if (std::string_view(c.blocked) != "OUTFILE.TXT") box.WriteOutfile({});
+    std::filesystem::create_directory(box.path() + "/" + c.blocked);
+    const RunResult run = box.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ConsoleLines(), WithBanner(c.console));
+    if (!c.log.empty()) {
+      EXPECT_EQ(box.Log(), c.log);
+    }
+    if (std::string_view(c.blocked) != "INFILE.TXT") {
+      EXPECT_FALSE(box.Exists("INFILE.TXT"));
+    }
+  }
+}
+
+TEST(Run, AMissingOutfileAbortsWithoutAnInfile) {
+  Box box;
+  box.WriteSettings(kSettings);
+  const RunResult run = box.Run();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.ConsoleLines(), WithBanner({" ... OpenFiles", " * Programmabbruch"}));
+  EXPECT_EQ(box.Log(),
+            (std::vector<std::string>{kLogHeader, " * Konnte Outfile 'OUTFILE.TXT' nicht öffnen!",
+                                      kLogClosing}));
+  EXPECT_FALSE(box.Exists("INFILE.TXT"));
+}
+
+// An OUTFILE that is a named pipe holds the program inside OpenFiles until the test ends it
+// with a fatal signal: the run has not completed, so the fatal-abort step must close it.
+TEST(Run, AFatalEndInsideTheRunWritesTheAbortLinesAndClosesTheLog) {
+  Box box;
+  box.WriteSettings(kSettings);
+  ASSERT_EQ(mkfifo((box.path() + "/OUTFILE.TXT").c_str(), 0600), 0);
+  const pid_t pid = box.Start({});
+  ASSERT_GT(pid, 0);
+  // The data file is proved after the log is opened and before the OUTFILE is.
+  for (int i = 0; i < 3000 && !box.Exists("TALLYRIX.DAT"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGABRT);
+  const RunResult run = box.Wait(pid);
+  EXPECT_EQ(run.exitCode, -SIGABRT);
+  EXPECT_EQ(run.ConsoleLines(),
+            WithBanner({" ... OpenFiles", " * Fataler Fehler: Programm abgebrochen!",
+                        "                   schließe geöffnete Dateien"}));
+  EXPECT_EQ(box.Log(), (std::vector<std::string>{kLogHeader, kLogClosing}));
+}
+
+}  // namespace
+}  // namespace program_test
