@@ -14,6 +14,7 @@
 #include "run/run_state.h"
 #include "state/records.h"
 #include "state/settings.h"
+#include "store/datafile.h"
 #include "store/infile_writer.h"
 #include "store/leader_list.h"
 #include "text/console.h"
@@ -26,14 +27,11 @@ namespace {
 
 constexpr std::size_t kBannerWidth = 44;
 
-void ReadTheSettings() {}
 bool VoteFunctionsEnabled() {
-  return true;
+  return state::settings.enableVoteFunctions;
 }
 void ReadHelpfiles() {}
-void ReadDatafile() {}
 void CheckCfvs() {}
-void WriteDatafile() {}
 void WriteHelpfiles() {}
 void VoteFilesTermination() {}
 
@@ -77,6 +75,7 @@ void StartComponents() {
   RegisterModule("VoteGlobals", 0, 0, ' ', 1997, 8, 16, nullptr);
 
   store::InitInfileWriter();
+  store::InitDatafile();
   mail::InitOutfileReader();
   RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, VoteFilesTermination);
   RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
@@ -194,7 +193,7 @@ void Main() {
   store::ReadChefs();
   if (VoteFunctionsEnabled()) {
     Phase("ReadDatafile");
-    ReadDatafile();
+    store::ReadDatafile();
     if (runFlags.quietMode) {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
@@ -207,7 +206,7 @@ void Main() {
   Phase("WriteInfile");
   if (VoteFunctionsEnabled()) {
     Phase("WriteDatafile");
-    WriteDatafile();
+    store::WriteDatafile();
   }
   Phase("WriteChefs");
   store::WriteChefs();
@@ -239,7 +238,7 @@ int TallyrixMain(int argc, char** argv) {
   state::InitBallotTable();
   ProcessCommandLine(JoinArguments(argc, argv));
   if (!runFlags.stopAfterOptions) {
-    ReadTheSettings();
+    state::ReadSettings();
     Main();
     config::DisposeConfig();
   }
