@@ -1,5 +1,6 @@
 // A whole run of the built tallyrix over an OUTFILE of 16,000 unknown-command mails, each
-// answered from the UNKNOWN.TXT template of the sample box. Reports mails per second.
+// answered from the UNKNOWN.TXT template of the sample box. Reports mails per second of
+// wall time, the child process included.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -45,12 +46,16 @@ void BM_WholeRunUnknownCommands(benchmark::State& state) {
     state.ResumeTiming();
     if (RunTallyrix(box.path()) != 0) state.SkipWithError("tallyrix failed");
   }
-  state.counters["mails/s"] = benchmark::Counter(
-      static_cast<double>(mails) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["mails/s"] =
+      benchmark::Counter(static_cast<double>(mails) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_WholeRunUnknownCommands)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRunUnknownCommands)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
