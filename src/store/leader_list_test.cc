@@ -166,7 +166,7 @@ TEST_F(LeaderListTest, AddAndRemoveKeepTheTablePacked) {
   RemoveLeader(1);
   EXPECT_EQ(Table(), (Entries{{"B @ X2", state::oneTime}}));
 
-  for (int i = 1; i < 32; ++i) ASSERT_TRUE(AddLeader("L" + std::to_string(i), state::fromList));
+  for (int i = 1; i < 32; ++i) ASSERT_TRUE(AddLeader(std::to_string(i) + " @ X9", state::fromList));
   const Entries full = Table();
   EXPECT_FALSE(AddLeader("Zu Viel @ X5", state::fromList));
   EXPECT_EQ(Table(), full);
