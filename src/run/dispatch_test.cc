@@ -187,6 +187,7 @@ class DispatchTest : public ::testing::Test {
     store::SetMessageCounter(0);
     std::filesystem::create_directory(dir.Join("TEMPLATE"));
     dir.Write("TEMPLATE/UNKNOWN.TXT", "Unbekannt: #BETREFF\r\n");
+    dir.Write("TEMPLATE/NOT_AL.TXT", "Kein AL: #BETREFF\r\n");
     ASSERT_TRUE(fileio::CreateFile(infileHandle, "INFILE.TXT", fileio::writeOnly, fileio::replace));
     ASSERT_TRUE(fileio::CreateFile(logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
   }
@@ -224,6 +225,17 @@ class DispatchTest : public ::testing::Test {
     }
     return lines;
   }
+  // The lines of the dispatch itself and the handlers' outcome lines, without what a
+  // handler reports on the way (files it could not open, its checks).
+  Lines LogOfDispatchAndOutcomes() {
+    Lines lines;
+    for (const std::string& line : Log()) {
+      if (line.starts_with(" - ") || line.starts_with(" < ") || line.starts_with("   ")) {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
   // The subjects of the mails in the INFILE.
   Lines RepliedSubjects() {
     fileio::CloseFile(infileHandle);
@@ -239,30 +251,38 @@ class DispatchTest : public ::testing::Test {
 };
 
 TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
+  // The outcome lines tell the handlers apart: the sender is no vote leader, so a
+  // vote-leader command is refused, and an unknown command gets the error reply. Rows
+  // without a handler yet write no outcome and send nothing.
+  const char* const kUnknown = "   Fehlermeldung zugestellt";
+  const char* const kRefused = "   Absender ist kein AL";
   struct Case {
     const char* subject;
     bool voteFunctions;
     const char* helpListCommand;
-    const char* logged;  // behind ": " of the mail's log line
+    const char* logged;   // behind ": " of the mail's log line
+    const char* outcome;  // null for a row whose handler does nothing yet
   };
   const std::vector<Case> cases = {
-      {"CFV: Wahl", true, "Hilfeliste", "Stimmabgabe"},
-      {"cfo: Wahl", true, "Hilfeliste", "Stimmabgabe CFO"},
-      {"Stand CFV: Wahl", true, "Hilfeliste", "Stand CFV:"},
-      {"  neuer cfv: Test", true, "Hilfeliste", "Neuer CFV:"},
-      {"Listen", true, "Hilfeliste", "Liste"},
-      {"AL Liste", true, "Hilfeliste", "AL Liste"},
-      {"Verlängere CFO: Wahl", true, "Hilfeliste", "Verlängere CFO:"},
-      {"Lösche AL", true, "Hilfeliste", "Lösche AL"},
-      {"Ändere Hilfe: Urnen", true, "Hilfeliste", "Ändere Hilfe:"},
-      {"Hilfe Liste", true, "Hilfeliste", "Hilfe Liste"},
-      {"hilfeliste bitte", true, "Hilfeliste", "Hilfeliste"},
-      {"Hilfen", true, "Hilfen", "Hilfen"},
-      {"AL Liste", false, "Hilfeliste", "AL Liste"},
-      {"Neuer CFV: Test", false, "Hilfeliste", "unbekanntes Kommando: Neuer CFV: Test"},
-      {"Liste", false, "Hilfeliste", "unbekanntes Kommando: Liste"},
-      {"Re: Neuer CFV: Test", true, "Hilfeliste", "unbekanntes Kommando: Re: Neuer CFV: Test"},
-      {"Hilfeliste", true, "", "unbekanntes Kommando: Hilfeliste"},
+      {"CFV: Wahl", true, "Hilfeliste", "Stimmabgabe", nullptr},
+      {"cfo: Wahl", true, "Hilfeliste", "Stimmabgabe CFO", nullptr},
+      {"Stand CFV: Wahl", true, "Hilfeliste", "Stand CFV:", nullptr},
+      {"  neuer cfv: Test", true, "Hilfeliste", "Neuer CFV:", nullptr},
+      {"Listen", true, "Hilfeliste", "Liste", nullptr},
+      {"AL Liste", true, "Hilfeliste", "AL Liste", kRefused},
+      {"Verlängere CFO: Wahl", true, "Hilfeliste", "Verlängere CFO:", nullptr},
+      {"Neuer AL", true, "Hilfeliste", "Neuer AL", kRefused},
+      {"Lösche AL", true, "Hilfeliste", "Lösche AL", kRefused},
+      {"Ändere Hilfe: Urnen", true, "Hilfeliste", "Ändere Hilfe:", nullptr},
+      {"Hilfe Liste", true, "Hilfeliste", "Hilfe Liste", nullptr},
+      {"hilfeliste bitte", true, "Hilfeliste", "Hilfeliste", nullptr},
+      {"Hilfen", true, "Hilfen", "Hilfen", nullptr},
+      {"AL Liste", false, "Hilfeliste", "AL Liste", kRefused},
+      {"Neuer CFV: Test", false, "Hilfeliste", "unbekanntes Kommando: Neuer CFV: Test", kUnknown},
+      {"Liste", false, "Hilfeliste", "unbekanntes Kommando: Liste", kUnknown},
+      {"Re: Neuer CFV: Test", true, "Hilfeliste", "unbekanntes Kommando: Re: Neuer CFV: Test",
+       kUnknown},
+      {"Hilfeliste", true, "", "unbekanntes Kommando: Hilfeliste", kUnknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.subject);
@@ -271,13 +291,12 @@ TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
     state::settings.enableVoteFunctions = c.voteFunctions;
     text::Assign(state::settings.helpListCommand, c.helpListCommand);
     Process(Mail("A1", c.subject));
-    const bool unknown = std::string_view(c.logged).starts_with("unbekanntes");
     Lines expected = {" - lese OUTFILE.TXT",
                       std::string(" < MId: <A1@xy1> von Anna Muster @ XY1: ") + c.logged};
-    if (unknown) expected.push_back("   Fehlermeldung zugestellt");
+    if (c.outcome) expected.push_back(c.outcome);
     expected.push_back(" - Outfile gelesen");
-    EXPECT_EQ(LogOfDispatch(), Cp437(expected));
-    EXPECT_EQ(RepliedSubjects(), unknown ? Cp437({c.subject}) : Lines{});
+    EXPECT_EQ(LogOfDispatchAndOutcomes(), Cp437(expected));
+    EXPECT_EQ(RepliedSubjects(), c.outcome ? Cp437({c.subject}) : Lines{});
   }
 }
 
