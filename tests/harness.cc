@@ -4,9 +4,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
+#include "state/ballot_record.h"
 #include "text/cp437.h"
+#include "text/strings.h"
 
 namespace program_test {
 
@@ -129,6 +134,54 @@ RunResult Box::Wait(pid_t pid) const {
 
 RunResult Box::Run(const std::vector<std::string>& arguments) const {
   return Wait(Start(arguments));
+}
+
+std::string MausVarFile(std::string_view boxName) {
+  std::string bytes(99, '\0');
+  bytes[63] = static_cast<char>(boxName.size());
+  bytes.replace(64, boxName.size(), boxName);
+  return bytes;
+}
+
+state::BallotRecord SampleBallot(std::string_view name, std::string_view publicationId) {
+  state::BallotRecord ballot;
+  text::Assign(ballot.name, text::Utf8ToCp437(name));
+  text::Assign(ballot.publicationId, text::Utf8ToCp437(publicationId));
+  text::Assign(ballot.publicationMsgId, "<" + text::Utf8ToCp437(publicationId) + "@test>");
+  text::Assign(ballot.textFile, "QZ_CFV01.TXT");
+  text::Assign(ballot.voteFile, "QZ_CFV01.VOT");
+  text::Assign(ballot.items[0].ident, "JA");
+  ballot.items[0].result = 12.5f;
+  text::Assign(ballot.items[1].ident, "NEIN");
+  ballot.items[1].result = 3.0f;
+  ballot.eligibility = state::mausNetUsers;
+  ballot.votesPerVoter = 1;
+  ballot.endDate = {2099, 12, 31};
+  text::Assign(ballot.group, "MAUS.INFO");
+  text::Assign(ballot.initiator, "Anna @ TEST");
+  text::Assign(ballot.queriesTo, "Anna @ TEST");
+  text::Assign(ballot.resultTo, "Anna @ TEST, MAUS.INFO");
+  text::Assign(ballot.key, "GEHEIMSCHLUESSEL");
+  ballot.state = state::running;
+  return ballot;
+}
+
+std::string BallotBytes(const state::BallotRecord& ballot) {
+  std::array<char, state::kBallotRecordSize> bytes{};
+  state::EncodeBallot(ballot, bytes);
+  return std::string(bytes.data(), bytes.size());
+}
+
+std::string DatafileBytes(const std::vector<std::string>& records, std::string_view version) {
+  std::string bytes = "TaRx" + std::string(version);
+  for (const std::string& record : records) bytes += record;
+  return bytes;
+}
+
+std::string SourceFile(std::string_view relativePath) {
+  std::ifstream in(std::string(TALLYRIX_SOURCE_DIR) + "/" + std::string(relativePath),
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

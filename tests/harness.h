@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/records.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace program_test {
@@ -76,6 +77,21 @@ class Box {
   testing_support::ScopedTempDir dir_;
   testing_support::ScopedTempDir output_;  // console and error output, kept out of the box
 };
+
+// MAUSVAR.DAT as far as the program reads it: the box name behind its length byte at 63.
+std::string MausVarFile(std::string_view boxName);
+
+// A running CFV with every field filled: name and publication identifier as given (UTF-8),
+// two items, a board, addresses, a key and an end date at the end of 2099.
+state::BallotRecord SampleBallot(std::string_view name, std::string_view publicationId);
+// The 1269 bytes of the record as the data file stores them.
+std::string BallotBytes(const state::BallotRecord& ballot);
+// A data file: "TaRx", the version, then the records' bytes.
+std::string DatafileBytes(const std::vector<std::string>& records,
+                          std::string_view version = "0100");
+
+// The bytes of a file of the source tree, e.g. "examples/box/TEMPLATE/UNKNOWN.TXT".
+std::string SourceFile(std::string_view relativePath);
 
 // Splits at "\n"; a last line without one counts too.
 std::vector<std::string> SplitLines(std::string_view text);
