@@ -62,15 +62,7 @@ void Box::WriteBytes(std::string_view name, std::string_view bytes) const {
 }
 
 void Box::WriteOutfile(const std::vector<Mail>& mails, std::string_view name) const {
-  std::vector<std::string> lines;
-  int number = 0;
-  for (const Mail& mail : mails) {
-    ++number;
-    lines.push_back("#" + (mail.id.empty() ? std::to_string(number) + "@TEST" : mail.id));
-    for (const auto& [key, value] : mail.fields) lines.push_back(key + value);
-    for (const std::string& line : mail.body) lines.push_back(":" + line);
-  }
-  WriteLines(name, lines);
+  dir_.Write(name, OutfileText(mails));
 }
 
 std::vector<std::string> Box::ReadLines(std::string_view name) const {
@@ -134,6 +126,18 @@ RunResult Box::Wait(pid_t pid) const {
 
 RunResult Box::Run(const std::vector<std::string>& arguments) const {
   return Wait(Start(arguments));
+}
+
+std::string OutfileText(const std::vector<Mail>& mails) {
+  std::vector<std::string> lines;
+  int number = 0;
+  for (const Mail& mail : mails) {
+    ++number;
+    lines.push_back("#" + (mail.id.empty() ? std::to_string(number) + "@TEST" : mail.id));
+    for (const auto& [key, value] : mail.fields) lines.push_back(key + value);
+    for (const std::string& line : mail.body) lines.push_back(":" + line);
+  }
+  return Cp437Lines(lines);
 }
 
 std::string MausVarFile(std::string_view boxName) {

@@ -78,6 +78,10 @@ class Box {
   testing_support::ScopedTempDir output_;  // console and error output, kept out of the box
 };
 
+// The mails in OUTFILE form: CP437 lines with CR LF ends, numbered "<n>@TEST" where the
+// mail has no id.
+std::string OutfileText(const std::vector<Mail>& mails);
+
 // MAUSVAR.DAT as far as the program reads it: the box name behind its length byte at 63.
 std::string MausVarFile(std::string_view boxName);
 
