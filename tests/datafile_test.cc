@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,8 +44,8 @@ std::string UsedSlot(std::string_view name) {
   std::string record = BallotBytes(SampleBallot(name, "QZAAAAAA00"));
   FillBehindNul(record, state::kNameOffset, 256);
   FillBehindNul(record, state::kGroupOffset, 41);
-  // The last key characters stay NUL: the reader cuts a key at 30.
-  FillBehindNul(record, state::kKeyOffset, 29);
+  // Up to the 30 characters a key may have; the reader puts a NUL at 30.
+  FillBehindNul(record, state::kKeyOffset, 30);
   return record;
 }
 
@@ -159,7 +158,8 @@ TEST_F(DatafileTest, AFirstRunStartsWithoutBallots) {
   }
 }
 
-// Whether the child's main thread sleeps, and where: the state letter of /proc/<pid>/stat.
+// The state letter of /proc/<pid>/stat: 'S' while the process sleeps, as it does in opening
+// a pipe that nobody writes to.
 char ProcessState(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -173,6 +173,16 @@ bool HasOpen(pid_t pid, std::string_view fileName) {
   for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
     const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
     if (target.ends_with(fileName)) return true;
+  }
+  return false;
+}
+
+// Once its log is open, the program sleeps only where it opens the OUTFILE pipe.
+bool WaitsForTheOutfile(pid_t pid) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < deadline) {
+    if (ProcessState(pid) == 'S' && HasOpen(pid, "/TALLYRIX.LOG")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
 }
@@ -191,15 +201,14 @@ TEST_F(DatafileTest, AFileThatCannotBeReadIsNotOverwritten) {
 
   const pid_t pid = box.Start({});
   ASSERT_GT(pid, 0);
-  // Only opening the pipe puts the program to sleep once its log is open.
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-  while (!(ProcessState(pid) == 'S' && HasOpen(pid, "/TALLYRIX.LOG")) && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  const bool waiting = WaitsForTheOutfile(pid);
   std::filesystem::rename(box.path() + "/SHARE", box.path() + "/SHARE.OFF");
-  const int writer = open(outfile.c_str(), O_WRONLY);
+  // Without a reader waiting this fails at once instead of blocking.
+  const int writer = open(outfile.c_str(), O_WRONLY | O_NONBLOCK);
   if (writer >= 0) close(writer);
+  if (!waiting || writer < 0) kill(pid, SIGKILL);
   const RunResult run = box.Wait(pid);
+  ASSERT_TRUE(waiting && writer >= 0) << "the program did not wait for the OUTFILE";
 
   EXPECT_EQ(run.exitCode, 0);
   const Lines console = run.ConsoleLines();
