@@ -135,7 +135,8 @@ TEST_F(LeaderCommandsTest, NewLeaderRepliesLineByLine) {
   const auto replies = Replies({
       PrivateMail("Anna Beispiel @ XY1", "Neuer AL", {"anna beispiel @ xy1", "Carl Frei @ XY3"}),
       PrivateMail("Anna Beispiel @ XY1", "Neuer AL", {"Einmal: olga einmal@xy2"}),
-      PrivateMail("Anna Beispiel @ XY1", "Neuer AL", {"SYSOP"}),
+      // A box part that normalising leaves empty takes the "@" with it.
+      PrivateMail("Anna Beispiel @ XY1", "Neuer AL", {"SYSOP", "sysop@", "Einmal: Carl @ "}),
       // Without "Einmal:" a one-time leader becomes permanent, at the end of the table.
       PrivateMail("Anna Beispiel @ XY1", "Neuer AL", {"olga einmal@xy2"}),
       // A local sysop may, though he is no leader; a local user may not.
@@ -152,14 +153,14 @@ TEST_F(LeaderCommandsTest, NewLeaderRepliesLineByLine) {
                                     "Carl Frei @ XY3 ist bereits eingetragen!"},
                                    nothingNew));
   EXPECT_EQ(Text(replies[1]), with({"Olga Einmal @ XY2 ist bereits eingetragen!"}, nothingNew));
-  EXPECT_EQ(Text(replies[2]), with({" '@' fehlt"}, nothingNew));
+  EXPECT_EQ(Text(replies[2]), with({" '@' fehlt", " '@' fehlt", " '@' fehlt"}, nothingNew));
   EXPECT_EQ(Text(replies[3]), (Lines{"Olga Einmal @ XY2 als AL eingetragen"}));
   EXPECT_EQ(Text(replies[4]), (Lines{"Dora Nix @ TEST als AL eingetragen"}));
   EXPECT_EQ(Text(replies[5]), kNotLeader);
   EXPECT_EQ(Outcomes(box.Log()),
             (Lines{"   keine neue Adresse eingetragen", "   keine neue Adresse eingetragen",
-                   " ! '@' fehlt", "   keine neue Adresse eingetragen",
-                   "   Olga Einmal @ XY2 als AL eingetragen",
+                   " ! '@' fehlt", " ! '@' fehlt", " ! '@' fehlt",
+                   "   keine neue Adresse eingetragen", "   Olga Einmal @ XY2 als AL eingetragen",
                    "   Dora Nix @ TEST als AL eingetragen", "   Absender ist kein AL"}));
   EXPECT_EQ(List(), (Lines{"+:Anna Beispiel @ XY1", "+:Olga Einmal @ XY2", "+:Dora Nix @ TEST"}));
 }

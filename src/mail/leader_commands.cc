@@ -80,15 +80,17 @@ bool AddAndReport(const Address& address, state::LeaderSource source) {
 
 // One body line of "Neuer AL"; TRUE when an address was entered.
 bool EnterLeader(std::string_view line) {
-  if (line.find('@') == std::string_view::npos) {
-    store::WriteMailLine(" '@' fehlt");
-    run::LogLine(" ! '@' fehlt");
-    return false;
-  }
   std::size_t position = 0;
   const bool oneTime = run::MatchCommand(kOneTimeWord, line, position);
   const Address address =
       Normalized(oneTime ? text::TrimmedView(line.substr(position + kOneTimeWord.size())) : line);
+  // Asked of the normalised address: "sysop@" loses its empty box and with it the "@", and
+  // would otherwise enter a SYSOP entry, which makes every sysop a vote leader.
+  if (address.view().find('@') == std::string_view::npos) {
+    store::WriteMailLine(" '@' fehlt");
+    run::LogLine(" ! '@' fehlt");
+    return false;
+  }
   std::size_t index = state::kNoLeader;
   if (store::FindLeader(address.view(), index)) {
     // Only a one-time leader asked for without "Einmal:" changes: he becomes permanent.
