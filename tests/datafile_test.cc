@@ -217,6 +217,7 @@ TEST_F(DatafileTest, AFileThatCannotBeReadIsNotOverwritten) {
   ASSERT_NE(read + 1, console.end());
   EXPECT_EQ(read[1], " * Fataler Fehler: Konnte Datenfile nicht lesen!");
   const Lines log = box.Log();
+  ASSERT_GE(log.size(), 2u);
   EXPECT_NE(std::find(log.begin(), log.end(),
                       " * (ReadDatafile): Konnte Datenfile 'TALLYRIX.DAT' nicht lesen!"),
             log.end());
