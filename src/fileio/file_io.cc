@@ -217,6 +217,21 @@ std::string_view DirectoryOf(std::string_view dosName) {
   return end == std::string_view::npos ? std::string_view() : dosName.substr(0, end + 1);
 }
 
+// The new file of a replacement stands beside the target under a fixed name: the target's
+// base name with "$" and the first two letters of its extension ("TALLYRIX.$DA" for
+// "TALLYRIX.DAT"). A run killed while writing leaves at most this one file, which the next
+// replacement simply overwrites.
+std::string ReplacementName(std::string_view target) {
+  const std::string_view dir = DirectoryOf(target);
+  const std::string_view file = target.substr(dir.size());
+  const std::size_t dot = file.find('.');
+  const std::string_view base = file.substr(0, std::min<std::size_t>(dot, 8));
+  std::string extension =
+      dot == std::string_view::npos ? std::string() : std::string(file.substr(dot + 1, 2));
+  extension.resize(2, '$');
+  return std::string(dir).append(base).append(".$").append(extension);
+}
+
 void SyncDirectoryOf(const std::string& hostPath) {
   const std::size_t slash = hostPath.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash + 1);
@@ -375,8 +390,8 @@ bool RenameFile(std::string_view from, std::string_view to) {
 bool BeginReplacement(Replacement& r, std::string_view target) {
   r.file = nullptr;
   r.target.assign(target);
-  r.tempName.assign(DirectoryOf(target));
-  return CreateWithRandomName(r.file, r.tempName, writeOnly);
+  r.tempName = ReplacementName(target);
+  return CreateFile(r.file, r.tempName, writeOnly, replace);
 }
 
 bool CommitReplacement(Replacement& r) {

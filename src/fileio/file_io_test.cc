@@ -420,18 +420,26 @@ TEST_F(FileIoTest, CommittedReplacementTakesTheTargetsPlace) {
   dir_.Write("tallyrix.dat", "old");
   Replacement r;
   ASSERT_TRUE(BeginReplacement(r, "TALLYRIX.DAT"));
-  EXPECT_TRUE(IsTempName(r.tempName)) << r.tempName;
+  EXPECT_EQ(r.tempName, "TALLYRIX.$DA");
   WriteString(r.file, "new");
   EXPECT_TRUE(CommitReplacement(r));
   EXPECT_EQ(r.file, nullptr);
   EXPECT_EQ(dir_.Read("tallyrix.dat"), "new");
   EXPECT_EQ(EntriesIn(), 1u);
 
+  // What a killed run left behind is overwritten, not piled up.
+  dir_.Write("TALLYRIX.$DA", "torn");
+  ASSERT_TRUE(BeginReplacement(r, "TALLYRIX.DAT"));
+  WriteString(r.file, "newer");
+  EXPECT_TRUE(CommitReplacement(r));
+  EXPECT_EQ(dir_.Read("tallyrix.dat"), "newer");
+  EXPECT_EQ(EntriesIn(), 1u);
+
   // A missing target is created, in the target's directory.
   std::filesystem::create_directory(dir_.Join("Box"));
   ::setenv("TALLYRIX_DRIVE_Q", dir_.path().c_str(), 1);
   ASSERT_TRUE(BeginReplacement(r, "Q:\\BOX\\TALLYRIX.ALS"));
-  EXPECT_EQ(r.tempName.substr(0, 7), "Q:\\BOX\\");
+  EXPECT_EQ(r.tempName, "Q:\\BOX\\TALLYRIX.$AL");
   WriteLine(r.file, "leader");
   EXPECT_TRUE(CommitReplacement(r));
   ::unsetenv("TALLYRIX_DRIVE_Q");
