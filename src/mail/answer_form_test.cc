@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "dates/date_time.h"
-#include "fileio/file_io.h"
-#include "run/log.h"
 #include "run/run_state.h"
 #include "state/records.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
+#include "tests/support/mail_writer_fixture.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -21,25 +18,8 @@
 namespace mail {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const std::string kClosingLine =
-    ":" + std::string(" Tallyrix 0.97ß"_cp) + std::string(29, ' ') + "16.08.1997  12:34:56";
-
-Lines SplitLines(const std::string& bytes) {
-  Lines lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start) + "<no CR LF>");
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using testing_support::kClosingLine;
+using testing_support::Lines;
 
 state::MailRecord Incoming() {
   state::MailRecord in;
@@ -51,41 +31,13 @@ state::MailRecord Incoming() {
   return in;
 }
 
-class AnswerFormTest : public ::testing::Test {
+class AnswerFormTest : public testing_support::MailWriterTest {
  protected:
   void SetUp() override {
-    ::setenv("TALLYRIX_NOW", "19970816123456", 1);
-    dates::InitClock();
-    run::InitRunState();
-    state::InitSettings();
-    state::settings.maxMessageSize = 16000;
+    MailWriterTest::SetUp();
     text::Assign(state::settings.templatePath, "TEMPLATE\\");
-    store::InitInfileWriter();
-    store::SetMessageCounter(0);
     std::filesystem::create_directory(dir.Join("TEMPLATE"));
-    ASSERT_TRUE(
-        fileio::CreateFile(run::infileHandle, "INFILE.TXT", fileio::writeOnly, fileio::replace));
-    ASSERT_TRUE(
-        fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
   }
-  void TearDown() override {
-    fileio::CloseFile(run::infileHandle);
-    fileio::CloseFile(run::logFile);
-    run::runFlags = run::RunFlags{};
-    ::unsetenv("TALLYRIX_NOW");
-  }
-
-  Lines Infile() {
-    fileio::CloseFile(run::infileHandle);
-    return SplitLines(dir.Read("INFILE.TXT"));
-  }
-  Lines Log() {
-    fileio::CloseFile(run::logFile);
-    return SplitLines(dir.Read("TALLYRIX.LOG"));
-  }
-
-  testing_support::ScopedTempDir dir;
-  testing_support::ScopedCurrentDir cwd{dir.path()};
 };
 
 TEST_F(AnswerFormTest, UnknownCommandReplyFillsThePlaceholdersOfTheReply) {

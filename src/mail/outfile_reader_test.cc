@@ -12,6 +12,7 @@
 #include "run/run_state.h"
 #include "state/records.h"
 #include "state/settings.h"
+#include "tests/support/crlf_lines.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -19,22 +20,8 @@
 namespace mail {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-Lines SplitLines(const std::string& bytes) {
-  Lines lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start) + "<no CR LF>");
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using testing_support::Lines;
+using testing_support::SplitCrlfLines;
 
 class OutfileReaderTest : public ::testing::Test {
  protected:
@@ -100,7 +87,7 @@ class OutfileReaderTest : public ::testing::Test {
 
   Lines Log() {
     fileio::CloseFile(run::logFile);
-    return SplitLines(dir.Read("TALLYRIX.LOG"));
+    return SplitCrlfLines(dir.Read("TALLYRIX.LOG"));
   }
 
   testing_support::ScopedTempDir dir;

@@ -15,6 +15,7 @@
 #include "state/records.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
+#include "tests/support/crlf_lines.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
 #include "text/ring_list.h"
@@ -23,24 +24,10 @@
 namespace run {
 namespace {
 
-using Lines = std::vector<std::string>;
+using testing_support::Lines;
+using testing_support::SplitCrlfLines;
 
 constexpr std::string_view kDemonNames = "Programm Watchdog System Dämon Daemon Demon"_cp;
-
-Lines SplitLines(const std::string& bytes) {
-  Lines lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start) + "<no CR LF>");
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
 
 Lines Cp437(const Lines& utf8) {
   Lines out;
@@ -215,7 +202,7 @@ class DispatchTest : public ::testing::Test {
 
   Lines Log() {
     fileio::CloseFile(logFile);
-    return SplitLines(dir.Read("TALLYRIX.LOG"));
+    return SplitCrlfLines(dir.Read("TALLYRIX.LOG"));
   }
   // The log without the lines of the INFILE writer, which tell of every mail it writes.
   Lines LogOfDispatch() {
@@ -240,7 +227,7 @@ class DispatchTest : public ::testing::Test {
   Lines RepliedSubjects() {
     fileio::CloseFile(infileHandle);
     Lines subjects;
-    for (const std::string& line : SplitLines(dir.Read("INFILE.TXT"))) {
+    for (const std::string& line : SplitCrlfLines(dir.Read("INFILE.TXT"))) {
       if (line.starts_with("W")) subjects.push_back(line.substr(1));
     }
     return subjects;

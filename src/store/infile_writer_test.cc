@@ -11,6 +11,7 @@
 #include "run/log.h"
 #include "run/run_state.h"
 #include "state/settings.h"
+#include "tests/support/mail_writer_fixture.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -18,27 +19,11 @@
 namespace store {
 namespace {
 
-using Lines = std::vector<std::string>;
+using testing_support::kClosingLine;
+using testing_support::Lines;
+using testing_support::SplitCrlfLines;
 
 const std::string kDefaultSignature = "<Diese Nachricht wurde automatisch erzeugt>";
-// The banner padded to 44 characters, then the fixed clock of the fixture.
-const std::string kClosingLine =
-    ":" + std::string(" Tallyrix 0.97ß"_cp) + std::string(29, ' ') + "16.08.1997  12:34:56";
-
-Lines SplitLines(const std::string& bytes) {
-  Lines lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start) + "<no CR LF>");
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
 
 Lines Concat(std::initializer_list<Lines> parts) {
   Lines all;
@@ -46,40 +31,12 @@ Lines Concat(std::initializer_list<Lines> parts) {
   return all;
 }
 
-class InfileWriterTest : public ::testing::Test {
+class InfileWriterTest : public testing_support::MailWriterTest {
  protected:
   void SetUp() override {
-    ::setenv("TALLYRIX_NOW", "19970816123456", 1);
-    dates::InitClock();
-    run::InitRunState();
-    state::InitSettings();
-    state::settings.maxMessageSize = 16000;
+    MailWriterTest::SetUp();
     text::Assign(state::settings.signature, kDefaultSignature);
-    InitInfileWriter();
-    SetMessageCounter(0);
-    ASSERT_TRUE(
-        fileio::CreateFile(run::infileHandle, "INFILE.TXT", fileio::writeOnly, fileio::replace));
-    ASSERT_TRUE(
-        fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
   }
-  void TearDown() override {
-    fileio::CloseFile(run::infileHandle);
-    fileio::CloseFile(run::logFile);
-    run::runFlags = run::RunFlags{};
-    ::unsetenv("TALLYRIX_NOW");
-  }
-
-  Lines Infile() {
-    fileio::CloseFile(run::infileHandle);
-    return SplitLines(dir.Read("INFILE.TXT"));
-  }
-  Lines Log() {
-    fileio::CloseFile(run::logFile);
-    return SplitLines(dir.Read("TALLYRIX.LOG"));
-  }
-
-  testing_support::ScopedTempDir dir;
-  testing_support::ScopedCurrentDir cwd{dir.path()};
 };
 
 state::MailRecord Reply() {
@@ -346,7 +303,7 @@ TEST_F(InfileWriterTest, DebugModeFlushesEveryLine) {
   run::runFlags.debugMode = true;
   WriteMailLine("zwei");
   EXPECT_EQ(
-      SplitLines(dir.Read("INFILE.TXT")),
+      SplitCrlfLines(dir.Read("INFILE.TXT")),
       (Lines{"#QZAAAAAA00", "-A12345@XY1", "AAnna Beispiel @ XY1", "WListe", ":eins", ":zwei"}));
   EndMail();
 }
