@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,11 @@ struct LookupCase {
   const char* templateName;
   const char* fileOnDisk;
 };
+
+// Test lists show the case by its name, not as raw bytes.
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TemplateLookupTest : public AnswerFormTest,
                            public ::testing::WithParamInterface<LookupCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,11 @@ struct SplitCase {
   Lines part3Header;
 };
 
+// Test lists show the case by its name, not as raw bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SplitTest : public InfileWriterTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitTest, PartsOfAHundredBytes) {
@@ -231,6 +237,11 @@ struct SignatureCase {
   Lines signatureLines;
   Lines log;
 };
+
+// Test lists show the case by its name, not as raw bytes.
+void PrintTo(const SignatureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SignatureTest : public InfileWriterTest,
                       public ::testing::WithParamInterface<SignatureCase> {};
