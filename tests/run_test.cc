@@ -161,5 +161,50 @@ TEST(Run, AFatalEndInsideTheRunWritesTheAbortLinesAndClosesTheLog) {
   EXPECT_EQ(box.Log(), (std::vector<std::string>{kLogHeader, kLogClosing}));
 }
 
+TEST(Run, LogToStdoutShowsControlBytesOfMailsAsTheirGlyphs) {
+  Box box;
+  box.WriteSettings(kSettings);
+  box.WriteOutfile({PrivateMail("Anna\x1b[2J\a @ TEST", "Hallo", {"x"})});
+  const RunResult run = box.Run({"-LOGTOSTDOUT"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.console.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.console.find('\a'), std::string::npos);
+  EXPECT_NE(run.console.find("von Anna←[2J• @ TEST: "), std::string::npos) << run.console;
+}
+
+TEST(Run, WithoutSettingsFileOnlyLocalMailsAreAnsweredAndEveryLineIsAPart) {
+  Box box;
+  box.WriteBytes("MAUSVAR.DAT", MausVarFile("TEST"));
+  box.WriteLines("UNKNOWN.TXT", {"Unbekannt: #BETREFF"});
+  box.WriteOutfile({PrivateMail("Bert @ ANDERE", "Von außen", {"x"}),
+                    PrivateMail("Anna @ TEST", "Hallo", {"x"})});
+  const RunResult run = box.Run();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.ConsoleLines(),
+            WithBanner({" ... OpenFiles", " ... allocate global memory", " ... ReadHelpfiles",
+                        " ... ReadChefs", " ... ReadOutfile", " ... WriteInfile", " ... WriteChefs",
+                        " ... WriteHelpfiles", " ... CloseFiles", " ... free global memory",
+                        " ... END Main"}));
+  const std::vector<std::string> log = box.Log();
+  EXPECT_NE(std::find_if(log.begin(), log.end(),
+                         [](const std::string& line) {
+                           return line.find("von Bert @ ANDERE:  *Zugriff von außen abgewiesen*") !=
+                                  std::string::npos;
+                         }),
+            log.end());
+
+  // No MaxMessageSize: the header stands alone, then one part per body line; no signature.
+  const std::vector<Mail> parts = box.Infile();
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].Field('A'), "Anna @ TEST");
+  EXPECT_EQ(parts[0].Field('W'), "Hallo");
+  EXPECT_TRUE(parts[0].body.empty());
+  EXPECT_EQ(parts[1].Field('W'), "Hallo (2)");
+  EXPECT_EQ(parts[1].body, std::vector<std::string>{"Unbekannt: Hallo"});
+  EXPECT_EQ(parts[2].body, std::vector<std::string>{""});
+  EXPECT_EQ(parts[3].Field('W'), "Hallo (4)");
+  EXPECT_EQ(parts[3].body, std::vector<std::string>{kBanner + "15.03.2024  10:15:30"});
+}
+
 }  // namespace
 }  // namespace program_test
