@@ -1,3 +1,5 @@
 #include "run/tallyrix.h"
 
-int main(int argc, char** argv) { return run::TallyrixMain(argc, argv); }
+int main(int argc, char** argv) {
+  return run::TallyrixMain(argc, argv);
+}

@@ -38,8 +38,8 @@ extern fileio::File infileHandle;
 extern dates::Date startDate;
 extern dates::Time startTime;
 
-// Records the start time; flags all FALSE, names at their defaults ("TALLYRIX.CFG", "VOTEHELP.CFG", "TALLYRIX.LOG",
-// "TALLYRIX.ALS", "TALLYRIX.DAT", "INFILE.TXT", "OUTFILE.TXT").
+// Records the start time; flags all FALSE, names at their defaults ("TALLYRIX.CFG", "VOTEHELP.CFG",
+// "TALLYRIX.LOG", "TALLYRIX.ALS", "TALLYRIX.DAT", "INFILE.TXT", "OUTFILE.TXT").
 void InitRunState();
 
 }  // namespace run
