@@ -3,6 +3,7 @@
 #include "dates/date_time.h"
 #include "run/run_state.h"
 #include "text/console.h"
+#include "text/strings.h"
 
 namespace run {
 
@@ -30,12 +31,16 @@ void LogLine(std::string_view s) {
   if (runFlags.logToStdout) text::ConsoleLine(s);
 }
 
+text::FixedText<24> Timestamp() {
+  text::FixedText<24> stamp;
+  text::Assign(stamp, dates::DateToString(dates::Today(), '.'));
+  text::Append(stamp, "  ");
+  text::Append(stamp, dates::TimeToString(dates::Now(), ':'));
+  return stamp;
+}
+
 void LogStamp() {
-  const auto date = dates::DateToString(dates::Today(), '.');
-  const auto time = dates::TimeToString(dates::Now(), ':');
-  LogPart(date);
-  LogPart("  ");
-  LogLine(time);
+  LogLine(Timestamp());
 }
 
 void TraceLine(std::string_view s) {

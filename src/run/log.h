@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fileio/file_io.h"
+#include "text/fixed_text.h"
 
 namespace run {
 
@@ -17,7 +18,10 @@ extern fileio::File logFile;
 // write in debug mode, echoed to the console with LOGTOSTDOUT.
 void LogPart(std::string_view s);
 void LogLine(std::string_view s);
-// "dd.mm.yyyy  hh:mm:ss" as one line.
+// The clock now as "dd.mm.yyyy  hh:mm:ss", as the log, the banner line and the closing line
+// of every mail show it.
+text::FixedText<24> Timestamp();
+// Timestamp() as one line.
 void LogStamp();
 
 // Trace lines (" ' ") are written only in debug mode.

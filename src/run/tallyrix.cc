@@ -40,15 +40,6 @@ void Phase(std::string_view name) {
   text::ConsoleLine(name);
 }
 
-// "dd.mm.yyyy  hh:mm:ss"
-text::FixedText<24> Timestamp() {
-  text::FixedText<24> stamp;
-  text::Assign(stamp, dates::DateToString(dates::Today(), '.'));
-  text::Append(stamp, "  ");
-  text::Append(stamp, dates::TimeToString(dates::Now(), ':'));
-  return stamp;
-}
-
 // Dependencies first; each component registers when its initialisation is done, and the
 // order of registration is the order of the version report.
 void StartComponents() {

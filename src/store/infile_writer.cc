@@ -7,6 +7,7 @@
 #include "fileio/file_io.h"
 #include "run/log.h"
 #include "run/run_state.h"
+#include "run/tallyrix.h"
 #include "state/settings.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -15,8 +16,6 @@ namespace store {
 
 namespace {
 
-constexpr std::string_view kProgramBanner = " Tallyrix 0.97ß"_cp;
-constexpr std::size_t kBannerWidth = 44;
 constexpr std::uint32_t kLetterRange = 308915776;  // 26^6
 constexpr std::size_t kLineCapacity = 1 + kMailLineText;
 
@@ -157,13 +156,8 @@ void WriteSignature() {
 }
 
 void WriteClosingLine() {
-  text::FixedText<kBannerWidth + 1> banner;
-  text::Assign(banner, kProgramBanner);
-  text::Pad(banner, kBannerWidth, ' ');
-  WriteMailText(banner);
-  WriteMailText(dates::DateToString(dates::Today(), '.'));
-  WriteMailText("  ");
-  WriteMailLine(dates::TimeToString(dates::Now(), ':'));
+  WriteMailText(run::Banner());
+  WriteMailLine(run::Timestamp());
 }
 
 }  // namespace
