@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "text/strings.h"
+
 namespace dates {
 
 namespace {
@@ -50,12 +52,6 @@ std::uint32_t DaysBeforeMonth(std::uint32_t year, std::uint16_t month) {
   std::uint32_t days = 0;
   for (std::uint16_t m = 1; m < month && m <= 12; ++m) days += MonthLength(year, m);
   return days;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 // Leading blanks are skipped, then only digits may follow; the value must fit 16 bits. An
@@ -174,8 +170,7 @@ text::FixedText<11> DateToString(Date d, char sep) {
   std::snprintf(buffer, sizeof buffer, "%02u%c%02u%c%04u", unsigned{d.day}, sep, unsigned{d.month},
                 sep, unsigned{d.year});
   text::FixedText<11> s;
-  const std::string_view v = buffer;
-  v.copy(s.data(), std::min(v.size(), s.kCapacity));
+  text::Assign(s, buffer);
   return s;
 }
 
@@ -184,8 +179,7 @@ text::FixedText<9> TimeToString(Time t, char sep) {
   std::snprintf(buffer, sizeof buffer, "%02u%c%02u%c%02u", unsigned{t.hour}, sep,
                 unsigned{t.minute}, sep, unsigned{t.second});
   text::FixedText<9> s;
-  const std::string_view v = buffer;
-  v.copy(s.data(), std::min(v.size(), s.kCapacity));
+  text::Assign(s, buffer);
   return s;
 }
 
@@ -228,7 +222,7 @@ Date AddDays(Date d, std::uint16_t n) {
 
 bool ParseDate(std::string_view s, char sep, Date& d) {
   d = Date{};
-  s = TrimBlanks(s);
+  s = text::TrimmedView(s);
   std::string_view field;
   if (!TakeField(s, sep, field) || !ConvertField(field, d.day)) return false;
   if (!TakeField(s, sep, field) || !ConvertField(field, d.month)) return false;
@@ -238,7 +232,7 @@ bool ParseDate(std::string_view s, char sep, Date& d) {
 }
 
 bool ParseTime(std::string_view s, char sep, Time& t) {
-  s = TrimBlanks(s);
+  s = text::TrimmedView(s);
   std::string_view field;
   if (!TakeField(s, sep, field) || !ConvertField(field, t.hour)) return false;
   if (!TakeField(s, sep, field) || !ConvertField(field, t.minute)) return false;
