@@ -10,6 +10,7 @@
 
 #include "state/records.h"
 #include "tests/harness.h"
+#include "tests/support/crlf_lines.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
@@ -17,6 +18,7 @@ namespace program_test {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing_support::Cp437Lines;
 
 const std::string kSignature = "<Diese Nachricht wurde automatisch erzeugt>";
 const std::string kClosing = " Tallyrix 0.97ß" + std::string(29, ' ') + "15.03.2024  10:15:30";
@@ -63,12 +65,6 @@ class DispatchTest : public ::testing::Test {
 
   Box box;
 };
-
-std::string Cp437Lines(const Lines& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += text::Utf8ToCp437(line) + "\r\n";
-  return bytes;
-}
 
 // A mail to the daemon in OUTFILE form, with its line ends; the subject in CP437, the body
 // in UTF-8.

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "state/ballot_record.h"
+#include "tests/support/crlf_lines.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
@@ -17,14 +18,10 @@ namespace program_test {
 
 namespace {
 
+using testing_support::Cp437Lines;
+
 // Passed through so that sanitizer builds keep the options they were started with.
 constexpr const char* kPassedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
-
-std::string Cp437Lines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += text::Utf8ToCp437(line) + "\r\n";
-  return bytes;
-}
 
 int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);

@@ -188,9 +188,7 @@ class DispatchTest : public ::testing::Test {
 
   // Runs the mail phase over an OUTFILE of these UTF-8 lines.
   void Process(const Lines& outfile) {
-    std::string bytes;
-    for (const std::string& line : outfile) bytes += text::Utf8ToCp437(line) + "\r\n";
-    dir.Write("OUTFILE.TXT", bytes);
+    dir.Write("OUTFILE.TXT", testing_support::Cp437Lines(outfile));
     ASSERT_TRUE(fileio::OpenFile(outfileHandle, "OUTFILE.TXT", fileio::readOnly));
     ProcessOutfile();
   }

@@ -1,4 +1,5 @@
-// The lines of a file the program writes (INFILE, log), compared line by line in tests.
+// The lines of a file the program writes (INFILE, log), compared line by line in tests, and
+// the files tests write for it, from fixtures written in UTF-8.
 #ifndef TALLYRIX_TESTS_SUPPORT_CRLF_LINES_H_
 #define TALLYRIX_TESTS_SUPPORT_CRLF_LINES_H_
 
@@ -6,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/cp437.h"
 
 namespace testing_support {
 
@@ -26,6 +29,13 @@ inline Lines SplitCrlfLines(std::string_view bytes) {
     start = end + 2;
   }
   return lines;
+}
+
+// UTF-8 lines as the CP437 bytes of a DOS text file, every line ended by CR LF.
+inline std::string Cp437Lines(const Lines& utf8Lines) {
+  std::string bytes;
+  for (const std::string& line : utf8Lines) bytes += text::Utf8ToCp437(line) + "\r\n";
+  return bytes;
 }
 
 }  // namespace testing_support
