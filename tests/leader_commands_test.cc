@@ -21,14 +21,6 @@ using Lines = std::vector<std::string>;
 const std::string kSignature = "<Diese Nachricht wurde automatisch erzeugt>";
 const Lines kNotLeader = {"Kein AL: Neuer AL"};
 
-// MAUSVAR.DAT as far as the daemon reads it: the box name behind a length byte at 63.
-std::string MausVar(std::string_view boxName) {
-  std::string bytes(99, '\0');
-  bytes[63] = static_cast<char>(boxName.size());
-  bytes.replace(64, boxName.size(), boxName);
-  return bytes;
-}
-
 struct User {
   char mark;
   std::string_view firstName;
@@ -78,7 +70,7 @@ class LeaderCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     box.environment["MAUSPATH"] = box.path();
-    box.WriteBytes("MAUSVAR.DAT", MausVar("TEST"));
+    box.WriteBytes("MAUSVAR.DAT", MausVarFile("TEST"));
     box.WriteBytes("MUSER.DAT", UserFile({{'S', "Sara", "Sysop"}, {' ', "Lea", "Lokal"}}));
     std::filesystem::create_directories(box.path() + "/TEMPLATE");
     std::filesystem::create_directories(box.path() + "/CONF");
