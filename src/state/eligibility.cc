@@ -155,9 +155,8 @@ bool SysopStep(std::string_view address, bool operatorsOnly, text::FixedText<256
                int& calls) {
   ++calls;
   if (!text::IsMausNetAddress(address)) return false;
-  const std::size_t at = address.find('@');
-  const std::string_view name = text::TrimmedView(address.substr(0, at));
-  const std::string_view box = text::TrimmedView(address.substr(at + 1));
+  const std::string_view name = NamePart(address);
+  const std::string_view box = text::TrimmedView(address.substr(address.find('@') + 1));
   if (!AcceptBoxName(box, " * (IsSysop): ungültiger Boxname: "_cp)) return false;
 
   fileio::File f = nullptr;
@@ -172,9 +171,8 @@ bool SysopStep(std::string_view address, bool operatorsOnly, text::FixedText<256
       if (result) text::Assign(found, box);
     } else if (kind == 'G' && calls < kMaxSysopFiles) {
       const std::string_view value = PersonValue(line.view());
-      const std::size_t valueAt = value.find('@');
-      if (valueAt != std::string_view::npos &&
-          text::CompareTextNoCase(text::TrimmedView(value.substr(0, valueAt)), name) == 0) {
+      if (value.find('@') != std::string_view::npos &&
+          text::CompareTextNoCase(NamePart(value), name) == 0) {
         result = SysopStep(value, operatorsOnly, found, calls);
       }
     }
@@ -225,8 +223,9 @@ bool IsSysop(std::string_view address, bool operatorsOnly, text::Text box) {
 }
 
 bool IsDoppelmaus(text::Text box) {
+  constexpr std::string_view kInvalidBox = " * (IsDoppelmaus): ungültiger Boxname: "_cp;
   const std::string current(text::View(box));
-  if (!AcceptBoxName(current, " * (IsDoppelmaus): ungültiger Boxname: "_cp)) return false;
+  if (!AcceptBoxName(current, kInvalidBox)) return false;
   fileio::File f = nullptr;
   if (!OpenExpFile(f, current, "IsDoppelmaus")) return false;
   bool result = false;
@@ -235,9 +234,7 @@ bool IsDoppelmaus(text::Text box) {
     fileio::ReadLine(f, line);
     if (LineKind(line.view()) != 'D') continue;
     const std::string_view main = BoxValue(line.view());
-    if (main.empty() || !AcceptBoxName(main, " * (IsDoppelmaus): ungültiger Boxname: "_cp)) {
-      continue;
-    }
+    if (main.empty() || !AcceptBoxName(main, kInvalidBox)) continue;
     text::Assign(box, main);
     result = true;
   }
