@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "dates/date_time.h"
 #include "fileio/file_io.h"
 #include "mail/outfile_reader.h"
 #include "run/log.h"
 #include "run/run_state.h"
 #include "state/records.h"
 #include "state/settings.h"
-#include "store/infile_writer.h"
 #include "tests/support/crlf_lines.h"
-#include "tests/support/scoped_temp_dir.h"
+#include "tests/support/mail_writer_fixture.h"
 #include "text/cp437.h"
 #include "text/ring_list.h"
 #include "text/strings.h"
@@ -25,7 +22,6 @@ namespace run {
 namespace {
 
 using testing_support::Lines;
-using testing_support::SplitCrlfLines;
 
 constexpr std::string_view kDemonNames = "Programm Watchdog System Dämon Daemon Demon"_cp;
 
@@ -160,30 +156,22 @@ TEST(HelpCommandTest, SubjectEqualsTheCommandAfterCuttingAndFolding) {
   }
 }
 
-class DispatchTest : public ::testing::Test {
+class DispatchTest : public testing_support::MailWriterTest {
  protected:
   void SetUp() override {
-    ::setenv("TALLYRIX_NOW", "19970816123456", 1);
-    dates::InitClock();
-    InitRunState();
+    MailWriterTest::SetUp();
     DefaultSettings();
     state::InitBallotTable();
     state::ClearMail(state::currentMail);
     mail::InitOutfileReader();
-    store::InitInfileWriter();
-    store::SetMessageCounter(0);
     std::filesystem::create_directory(dir.Join("TEMPLATE"));
     dir.Write("TEMPLATE/UNKNOWN.TXT", "Unbekannt: #BETREFF\r\n");
     dir.Write("TEMPLATE/NOT_AL.TXT", "Kein AL: #BETREFF\r\n");
-    ASSERT_TRUE(fileio::CreateFile(infileHandle, "INFILE.TXT", fileio::writeOnly, fileio::replace));
-    ASSERT_TRUE(fileio::CreateFile(logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
   }
   void TearDown() override {
     fileio::CloseFile(outfileHandle);
-    fileio::CloseFile(infileHandle);
-    fileio::CloseFile(logFile);
     state::DisposeHelpLists();
-    ::unsetenv("TALLYRIX_NOW");
+    MailWriterTest::TearDown();
   }
 
   // Runs the mail phase over an OUTFILE of these UTF-8 lines.
@@ -198,10 +186,6 @@ class DispatchTest : public ::testing::Test {
             "ATallyrix @ XY1", "W" + subject,       ":Text"};
   }
 
-  Lines Log() {
-    fileio::CloseFile(logFile);
-    return SplitCrlfLines(dir.Read("TALLYRIX.LOG"));
-  }
   // The log without the lines of the INFILE writer, which tell of every mail it writes.
   Lines LogOfDispatch() {
     Lines lines;
@@ -223,16 +207,12 @@ class DispatchTest : public ::testing::Test {
   }
   // The subjects of the mails in the INFILE.
   Lines RepliedSubjects() {
-    fileio::CloseFile(infileHandle);
     Lines subjects;
-    for (const std::string& line : SplitCrlfLines(dir.Read("INFILE.TXT"))) {
+    for (const std::string& line : Infile()) {
       if (line.starts_with("W")) subjects.push_back(line.substr(1));
     }
     return subjects;
   }
-
-  testing_support::ScopedTempDir dir;
-  testing_support::ScopedCurrentDir cwd{dir.path()};
 };
 
 TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
