@@ -64,13 +64,8 @@ void Box::WriteOutfile(const std::vector<Mail>& mails, std::string_view name) co
 
 std::vector<std::string> Box::ReadLines(std::string_view name) const {
   std::vector<std::string> lines;
-  const std::string bytes = dir_.Read(name);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(text::Cp437ToUtf8(std::string_view(bytes).substr(start, end - start)));
-    start = end + 2;
+  for (const std::string& line : testing_support::SplitCrlfLines(dir_.Read(name))) {
+    lines.push_back(text::Cp437ToUtf8(line));
   }
   return lines;
 }

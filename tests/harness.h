@@ -58,7 +58,8 @@ class Box {
 
   bool Exists(std::string_view name) const { return dir_.Exists(name); }
   std::string ReadBytes(std::string_view name) const { return dir_.Read(name); }
-  // The file's lines as UTF-8, split at CR LF.
+  // The file's lines as UTF-8, split at CR LF; a last line without its line end is marked
+  // (testing_support::SplitCrlfLines).
   std::vector<std::string> ReadLines(std::string_view name) const;
   std::vector<std::string> Log() const { return ReadLines("TALLYRIX.LOG"); }
   std::vector<Mail> Infile(std::string_view name = "INFILE.TXT") const;
