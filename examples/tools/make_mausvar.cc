@@ -3,7 +3,6 @@
 //
 //   make_mausvar <box name> <MAUSVAR.DAT>
 #include <array>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string_view>

@@ -8,7 +8,6 @@
 // mark "S" a sysop of the box, "X" a deleted record, "-" an ordinary user; pays "yes" or
 // "no"; status the box's user status as a number (2 also counts as paying).
 #include <array>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>

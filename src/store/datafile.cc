@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,7 +32,6 @@ std::string_view DataFileName() {
   return run::fileNames.dataFile.view();
 }
 
-// "<prefix>'<data file name>'<suffix>" as one log line.
 void LogNamed(std::string_view prefix, std::string_view suffix) {
   run::LogPart(prefix);
   run::LogPart(DataFileName());

@@ -7,7 +7,6 @@
 #include "run/log.h"
 #include "run/run_state.h"
 #include "state/eligibility.h"
-#include "text/cp437.h"
 #include "text/strings.h"
 
 namespace store {
