@@ -95,7 +95,7 @@ Variable* Lookup(std::string_view upperName) {
 }
 
 bool TryOpen(fileio::File& f, std::string_view candidate, std::string& found) {
-  if (!fileio::OpenFile(f, candidate, fileio::readOnly)) return false;
+  if (!fileio::OpenFile(f, candidate, fileio::Access::kReadOnly)) return false;
   found.assign(candidate);
   return true;
 }

@@ -84,7 +84,7 @@ void ChangeOver(OpenFileRecord& r, BufferState to) {
   if (r.state == BufferState::writing && r.bufferCount > 0) {
     if (r.physicalPos != r.bufferStart) Seek(r, r.bufferStart);
     const std::uint32_t stored = WriteAll(r.handle, r.buffer.data(), r.bufferCount);
-    if (stored < r.bufferCount) r.status = shortWrite;
+    if (stored < r.bufferCount) r.status = kShortWrite;
     r.physicalPos = r.bufferStart + stored;
   }
   if (r.position != r.physicalPos) Seek(r, r.position);
@@ -151,9 +151,9 @@ void Put(OpenFileRecord& r, const char* data, std::uint32_t n) {
 
 int OpenFlags(Access access) {
   switch (access) {
-    case writeOnly:
+    case Access::kWriteOnly:
       return O_WRONLY;
-    case readWrite:
+    case Access::kReadWrite:
       return O_RDWR;
     default:
       return O_RDONLY;
@@ -190,7 +190,7 @@ bool OpenHostFile(File& f, std::string_view name, int flags, bool atEnd) {
 // on closing, which is what a replacement must know before it renames.
 bool CloseRecord(File& f) {
   ChangeOver(*f, BufferState::idle);
-  bool ok = f->status != shortWrite;
+  bool ok = f->status != kShortWrite;
   if (!f->standardHandle) ok = ::close(f->handle) == 0 && ok;
   Unregister(f);
   delete f;
@@ -204,7 +204,7 @@ bool CreateWithRandomName(File& f, std::string& name, Access access) {
   for (int attempt = 0; attempt < kTempTries; ++attempt) {
     name = prefix;
     for (int i = 0; i < kTempLetters; ++i) name += static_cast<char>(dates::RandomRange(65, 90));
-    if (CreateFile(f, name, access, createNew)) return true;
+    if (CreateFile(f, name, access, CreateKind::kCreateNew)) return true;
   }
   return false;
 }
@@ -257,9 +257,9 @@ bool OpenFile(File& f, std::string_view name, Access access) {
 bool CreateFile(File& f, std::string_view name, Access access, CreateKind kind) {
   f = nullptr;
   int flags = OpenFlags(access) | O_CREAT;
-  if (kind == createNew) flags |= O_EXCL;
-  if (kind == replace) flags |= O_TRUNC;
-  return OpenHostFile(f, name, flags, kind == append);
+  if (kind == CreateKind::kCreateNew) flags |= O_EXCL;
+  if (kind == CreateKind::kReplace) flags |= O_TRUNC;
+  return OpenHostFile(f, name, flags, kind == CreateKind::kAppend);
 }
 
 bool CreateTempFile(File& f, std::string& name, Access access) {
@@ -285,15 +285,15 @@ void CloseAllFiles() {
 std::uint32_t SetPos(File f, Origin origin, std::int32_t offset) {
   const std::uint32_t distance = static_cast<std::uint32_t>(offset);
   switch (origin) {
-    case fromStart:
+    case Origin::kFromStart:
       f->position = std::min(distance, f->length);
       break;
-    case fromCurrent: {
+    case Origin::kFromCurrent: {
       const std::uint32_t to = f->position + distance;
       f->position = std::min(to, f->length);
       break;
     }
-    case fromEnd:
+    case Origin::kFromEnd:
       f->position = distance < f->length ? f->length - distance : 0;
       break;
   }
@@ -313,7 +313,7 @@ bool AtEnd(File f) {
 }
 
 std::int16_t FileStatus(File f) {
-  return f == nullptr ? noFile : f->status;
+  return f == nullptr ? kNoFile : f->status;
 }
 
 void ReadLine(File f, text::Text s) {
@@ -390,7 +390,7 @@ bool BeginReplacement(Replacement& r, std::string_view target) {
   r.file = nullptr;
   r.target.assign(target);
   r.tempName = ReplacementName(target);
-  return CreateFile(r.file, r.tempName, writeOnly, replace);
+  return CreateFile(r.file, r.tempName, Access::kWriteOnly, CreateKind::kReplace);
 }
 
 bool CommitReplacement(Replacement& r) {

@@ -16,12 +16,12 @@
 
 namespace fileio {
 
-enum Access : std::uint8_t { readOnly = 0, writeOnly = 1, readWrite = 2 };
-enum CreateKind : std::uint8_t { createNew = 0, append = 1, replace = 2 };
-enum Origin : std::uint8_t { fromStart = 0, fromCurrent = 1, fromEnd = 2 };
+enum class Access : std::uint8_t { kReadOnly = 0, kWriteOnly = 1, kReadWrite = 2 };
+enum class CreateKind : std::uint8_t { kCreateNew = 0, kAppend = 1, kReplace = 2 };
+enum class Origin : std::uint8_t { kFromStart = 0, kFromCurrent = 1, kFromEnd = 2 };
 
-inline constexpr std::int16_t noFile = -32768;
-inline constexpr std::int16_t shortWrite = -99;
+inline constexpr std::int16_t kNoFile = -32768;
+inline constexpr std::int16_t kShortWrite = -99;
 inline constexpr std::uint32_t kBufferSize = 4096;
 
 struct OpenFileRecord;

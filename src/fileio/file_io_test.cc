@@ -24,12 +24,12 @@ class FileIoTest : public testing::Test {
   FileIoTest() : cwd_(dir_.path()) {}
   ~FileIoTest() override { CloseAllFiles(); }
 
-  File Open(const std::string& name, Access access = readOnly) {
+  File Open(const std::string& name, Access access = Access::kReadOnly) {
     File f = nullptr;
     EXPECT_TRUE(OpenFile(f, name, access)) << name;
     return f;
   }
-  File Create(const std::string& name, CreateKind kind, Access access = writeOnly) {
+  File Create(const std::string& name, CreateKind kind, Access access = Access::kWriteOnly) {
     File f = nullptr;
     EXPECT_TRUE(CreateFile(f, name, access, kind)) << name;
     return f;
@@ -129,7 +129,7 @@ TEST_F(FileIoTest, EmptyFileIsAtEndBeforeAndAfterReading) {
 
 TEST_F(FileIoTest, AppendWritesBehindTheOldContentOrCreates) {
   dir_.Write("OLD.LOG", "0123456789");
-  File f = Create("OLD.LOG", append);
+  File f = Create("OLD.LOG", CreateKind::kAppend);
   EXPECT_EQ(GetPos(f), 10u);
   EXPECT_EQ(FileLength(f), 10u);
   WriteLine(f, "new");
@@ -137,7 +137,7 @@ TEST_F(FileIoTest, AppendWritesBehindTheOldContentOrCreates) {
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(dir_.Read("OLD.LOG"), "0123456789new\r\n");
 
-  f = Create("MISSING.LOG", append);
+  f = Create("MISSING.LOG", CreateKind::kAppend);
   EXPECT_EQ(GetPos(f), 0u);
   WriteString(f, "first");
   CloseFile(f);
@@ -146,21 +146,21 @@ TEST_F(FileIoTest, AppendWritesBehindTheOldContentOrCreates) {
 
 TEST_F(FileIoTest, CreateNewRefusesAnExistingFile) {
   dir_.Write("KEEP.TXT", "keep");
-  File other = Create("OTHER.TXT", replace);
+  File other = Create("OTHER.TXT", CreateKind::kReplace);
   File f = other;  // the handle of a failed open is absent, whatever it held before
-  EXPECT_FALSE(CreateFile(f, "KEEP.TXT", writeOnly, createNew));
+  EXPECT_FALSE(CreateFile(f, "KEEP.TXT", Access::kWriteOnly, CreateKind::kCreateNew));
   EXPECT_EQ(f, nullptr);
   CloseFile(other);
-  EXPECT_FALSE(CreateFile(f, "keep.txt", writeOnly, createNew));
+  EXPECT_FALSE(CreateFile(f, "keep.txt", Access::kWriteOnly, CreateKind::kCreateNew));
   EXPECT_EQ(dir_.Read("KEEP.TXT"), "keep");
 
-  f = Create("FRESH.TXT", createNew);
+  f = Create("FRESH.TXT", CreateKind::kCreateNew);
   EXPECT_EQ(FileLength(f), 0u);
 }
 
 TEST_F(FileIoTest, ReplaceEmptiesAnExistingFile) {
   dir_.Write("INFILE.TXT", "old old old");
-  File f = Create("INFILE.TXT", replace);
+  File f = Create("INFILE.TXT", CreateKind::kReplace);
   EXPECT_EQ(FileLength(f), 0u);
   WriteString(f, "new");
   CloseFile(f);
@@ -174,17 +174,19 @@ TEST_F(FileIoTest, SetPosNeverLeavesTheFile) {
     std::int32_t offset;
     std::uint32_t expected;
   } cases[] = {
-      {0, fromStart, 40, 40},     {0, fromStart, 1000, 100},   {0, fromStart, 100, 100},
-      {0, fromStart, -1, 100},    {0, fromEnd, 0, 100},        {0, fromEnd, 30, 70},
-      {0, fromEnd, 500, 0},       {0, fromEnd, 100, 0},        {40, fromCurrent, 10, 50},
-      {40, fromCurrent, -20, 20}, {40, fromCurrent, -41, 100}, {40, fromCurrent, 1000, 100},
+      {0, Origin::kFromStart, 40, 40},      {0, Origin::kFromStart, 1000, 100},
+      {0, Origin::kFromStart, 100, 100},    {0, Origin::kFromStart, -1, 100},
+      {0, Origin::kFromEnd, 0, 100},        {0, Origin::kFromEnd, 30, 70},
+      {0, Origin::kFromEnd, 500, 0},        {0, Origin::kFromEnd, 100, 0},
+      {40, Origin::kFromCurrent, 10, 50},   {40, Origin::kFromCurrent, -20, 20},
+      {40, Origin::kFromCurrent, -41, 100}, {40, Origin::kFromCurrent, 1000, 100},
   };
   dir_.Write("HUNDRED.DAT", std::string(100, 'h'));
   File f = Open("HUNDRED.DAT");
   for (const auto& c : cases) {
-    SetPos(f, fromStart, static_cast<std::int32_t>(c.from));
+    SetPos(f, Origin::kFromStart, static_cast<std::int32_t>(c.from));
     EXPECT_EQ(SetPos(f, c.origin, c.offset), c.expected)
-        << c.from << " " << c.origin << " " << c.offset;
+        << c.from << " " << static_cast<int>(c.origin) << " " << c.offset;
     EXPECT_EQ(GetPos(f), c.expected);
   }
 }
@@ -197,12 +199,12 @@ std::string Pattern(std::size_t n) {
 
 TEST_F(FileIoTest, WrittenBytesReadBackOnAReadWriteFile) {
   const std::string bytes = Pattern(5000);
-  File f = Create("RW.DAT", replace, readWrite);
+  File f = Create("RW.DAT", CreateKind::kReplace, Access::kReadWrite);
   std::uint32_t put = 0;
   WriteBytes(f, bytes.data(), 5000, put);
   EXPECT_EQ(put, 5000u);
   EXPECT_EQ(FileLength(f), 5000u);
-  EXPECT_EQ(SetPos(f, fromStart, 0), 0u);
+  EXPECT_EQ(SetPos(f, Origin::kFromStart, 0), 0u);
   std::string back(6000, '\0');
   std::uint32_t got = 0;
   ReadBytes(f, back.data(), 6000, got);
@@ -215,7 +217,7 @@ TEST_F(FileIoTest, WrittenBytesReadBackOnAReadWriteFile) {
 
 TEST_F(FileIoTest, ReadingAndWritingMixFreely) {
   dir_.Write("MIX.DAT", "0123456789");
-  File f = Open("MIX.DAT", readWrite);
+  File f = Open("MIX.DAT", Access::kReadWrite);
   char bytes[16] = {};
   std::uint32_t n = 0;
   ReadBytes(f, bytes, 3, n);
@@ -223,9 +225,9 @@ TEST_F(FileIoTest, ReadingAndWritingMixFreely) {
   WriteBytes(f, "ab", 2, n);
   ReadBytes(f, bytes, 2, n);
   EXPECT_EQ(std::string(bytes, n), "56");
-  SetPos(f, fromEnd, 0);
+  SetPos(f, Origin::kFromEnd, 0);
   WriteString(f, "XYZ");
-  SetPos(f, fromStart, 0);
+  SetPos(f, Origin::kFromStart, 0);
   ReadBytes(f, bytes, sizeof bytes, n);
   EXPECT_EQ(std::string(bytes, n), "012ab56789XYZ");
   CloseFile(f);
@@ -233,12 +235,12 @@ TEST_F(FileIoTest, ReadingAndWritingMixFreely) {
 }
 
 TEST_F(FileIoTest, OverwritesInsideEarlierBuffersLandInPlace) {
-  File f = Create("BIG.DAT", replace);
+  File f = Create("BIG.DAT", CreateKind::kReplace);
   const std::string bytes(3 * kBufferSize + 10, 'a');
   WriteString(f, bytes);
-  SetPos(f, fromStart, 10);
+  SetPos(f, Origin::kFromStart, 10);
   WriteString(f, "XY");
-  SetPos(f, fromStart, kBufferSize - 1);
+  SetPos(f, Origin::kFromStart, kBufferSize - 1);
   WriteString(f, "ZZ");  // across a buffer boundary
   EXPECT_EQ(FileLength(f), bytes.size());
   CloseFile(f);
@@ -257,7 +259,7 @@ TEST_F(FileIoTest, ReadsAfterSetPosFindTheRightByte) {
   ReadBytes(f, &c, 1, got);  // the first buffer is now read ahead
   for (const std::uint32_t at : {kBufferSize + 50, 2 * kBufferSize, 4 * kBufferSize, 3u, 5u,
                                  3 * kBufferSize - 1, 3 * kBufferSize, 5 * kBufferSize - 1}) {
-    SetPos(f, fromStart, static_cast<std::int32_t>(at));
+    SetPos(f, Origin::kFromStart, static_cast<std::int32_t>(at));
     ReadBytes(f, &c, 1, got);
     EXPECT_EQ(got, 1u) << at;
     EXPECT_EQ(c, bytes[at]) << at;
@@ -265,7 +267,7 @@ TEST_F(FileIoTest, ReadsAfterSetPosFindTheRightByte) {
 }
 
 TEST_F(FileIoTest, WritersStoreExactBytes) {
-  File f = Create("OUT.TXT", replace);
+  File f = Create("OUT.TXT", CreateKind::kReplace);
   WriteChar(f, '>');
   WriteString(f, std::string_view("ab\0cd", 5));  // up to the NUL
   WriteLn(f);
@@ -279,7 +281,7 @@ TEST_F(FileIoTest, WritersStoreExactBytes) {
 
 TEST_F(FileIoTest, StandardNamesAreExactAndNeverClosed) {
   File f = nullptr;
-  EXPECT_FALSE(OpenFile(f, "stdout", readOnly));  // an ordinary name, and no such file
+  EXPECT_FALSE(OpenFile(f, "stdout", Access::kReadOnly));  // an ordinary name, and no such file
   dir_.Write("stdout", "a file\r\n");
   f = Open("stdout");
   EXPECT_EQ(Lines(f, 32), (LineList{"a file"}));
@@ -288,34 +290,34 @@ TEST_F(FileIoTest, StandardNamesAreExactAndNeverClosed) {
   const char* const names[] = {"StdIn", "StdOut", "StdErr"};
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1) continue;  // not given to this process
-    f = Open(names[fd], writeOnly);
+    f = Open(names[fd], Access::kWriteOnly);
     EXPECT_EQ(FileStatus(f), 0) << names[fd];
     CloseFile(f);
     EXPECT_NE(::fcntl(fd, F_GETFD), -1) << names[fd];
   }
-  EXPECT_FALSE(OpenFile(f, "StdCom", writeOnly));
-  EXPECT_FALSE(OpenFile(f, "StdPrn", writeOnly));
+  EXPECT_FALSE(OpenFile(f, "StdCom", Access::kWriteOnly));
+  EXPECT_FALSE(OpenFile(f, "StdPrn", Access::kWriteOnly));
   EXPECT_EQ(f, nullptr);
 }
 
 TEST_F(FileIoTest, StatusOfAbsentHandlesAndFailedTransfers) {
   File f = nullptr;
-  EXPECT_EQ(FileStatus(f), noFile);
+  EXPECT_EQ(FileStatus(f), kNoFile);
   CloseFile(f);
   FlushFile(f);
 
   // Reading a file opened for writing only fails in the operating system.
-  f = Create("WO.TXT", replace);
+  f = Create("WO.TXT", CreateKind::kReplace);
   char line[8];
   ReadLine(f, line);
   EXPECT_EQ(FileStatus(f), EBADF);
   CloseFile(f);
 
   if (::access("/dev/full", W_OK) == 0) {
-    f = Create("/dev/full", append);
+    f = Create("/dev/full", CreateKind::kAppend);
     WriteString(f, "lost");
     FlushFile(f);
-    EXPECT_EQ(FileStatus(f), shortWrite);
+    EXPECT_EQ(FileStatus(f), kShortWrite);
     CloseFile(f);
   }
 }
@@ -323,13 +325,13 @@ TEST_F(FileIoTest, StatusOfAbsentHandlesAndFailedTransfers) {
 TEST_F(FileIoTest, DirectoriesAreNoFiles) {
   std::filesystem::create_directory(dir_.Join("SUB"));
   File f = nullptr;
-  EXPECT_FALSE(OpenFile(f, "SUB", readOnly));
+  EXPECT_FALSE(OpenFile(f, "SUB", Access::kReadOnly));
   EXPECT_FALSE(FileExists("sub"));
 }
 
 TEST_F(FileIoTest, FilesStillOpenAreWrittenOutByCloseAllFiles) {
-  File log = Create("A.LOG", replace);
-  File other = Create("B.TXT", replace);
+  File log = Create("A.LOG", CreateKind::kReplace);
+  File other = Create("B.TXT", CreateKind::kReplace);
   WriteLine(log, "log line");
   WriteString(other, std::string(kBufferSize + 5, 'b'));
   CloseAllFiles();
@@ -349,7 +351,7 @@ TEST_F(FileIoTest, ServicesFindFilesWhateverTheirCase) {
   CloseFile(f);
 
   // Creating reuses the existing name instead of adding a second file.
-  f = Create("BOX\\DATA.TXT", replace);
+  f = Create("BOX\\DATA.TXT", CreateKind::kReplace);
   WriteString(f, "new");
   CloseFile(f);
   EXPECT_EQ(dir_.Read("Box/Data.Txt"), "new");
@@ -385,7 +387,7 @@ TEST_F(FileIoTest, TempFilesGetEightRandomCapitals) {
   for (const std::string dir : {"TMP", "TMP\\", "tmp/"}) {
     std::string name = dir;
     File f = nullptr;
-    ASSERT_TRUE(CreateTempFile(f, name, writeOnly)) << dir;
+    ASSERT_TRUE(CreateTempFile(f, name, Access::kWriteOnly)) << dir;
     EXPECT_EQ(name.substr(0, 4), dir.size() == 3 ? dir + "\\" : dir);
     EXPECT_TRUE(IsTempName(name.substr(4))) << name;
     EXPECT_TRUE(FileExists(name));
@@ -393,7 +395,7 @@ TEST_F(FileIoTest, TempFilesGetEightRandomCapitals) {
   }
   std::string name;
   File f = nullptr;
-  ASSERT_TRUE(CreateTempFile(f, name, readWrite));
+  ASSERT_TRUE(CreateTempFile(f, name, Access::kReadWrite));
   EXPECT_TRUE(IsTempName(name)) << name;
   EXPECT_TRUE(dir_.Exists(name));
 }
@@ -407,12 +409,12 @@ TEST_F(FileIoTest, TempFileSkipsTakenNames) {
   dates::Randomize(4711);
   std::string name;
   File f = nullptr;
-  ASSERT_TRUE(CreateTempFile(f, name, writeOnly));
+  ASSERT_TRUE(CreateTempFile(f, name, Access::kWriteOnly));
   EXPECT_NE(name, taken);
   EXPECT_EQ(dir_.Read(taken), "taken");
 
   name = "NO-SUCH-DIR";
-  EXPECT_FALSE(CreateTempFile(f, name, writeOnly));
+  EXPECT_FALSE(CreateTempFile(f, name, Access::kWriteOnly));
   EXPECT_EQ(f, nullptr);
 }
 

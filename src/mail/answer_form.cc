@@ -38,7 +38,7 @@ void CopyTemplate(fileio::File file) {
 void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateName) {
   const text::FixedText<256> name = TemplateFileName(templateName);
   fileio::File file = nullptr;
-  if (!fileio::OpenFile(file, name, fileio::readOnly)) {
+  if (!fileio::OpenFile(file, name, fileio::Access::kReadOnly)) {
     run::LogPart(" * (DoAnswerForm): Formulartext "_cp);
     run::LogPart(name);
     run::LogLine(" konnte nicht geöffnet werden!"_cp);

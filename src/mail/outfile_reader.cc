@@ -25,7 +25,7 @@ bool AtEnd() {
 
 // Back to outfilePos, the start of a line already seen.
 void Reposition() {
-  fileio::SetPos(run::outfileHandle, fileio::fromStart, outfilePos);
+  fileio::SetPos(run::outfileHandle, fileio::Origin::kFromStart, outfilePos);
 }
 
 // Stores where the line begins, then reads it. At the end of the file the line is empty.

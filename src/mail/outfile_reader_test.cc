@@ -30,8 +30,8 @@ class OutfileReaderTest : public ::testing::Test {
     state::InitBallotTable();
     state::ClearMail(state::currentMail);
     InitOutfileReader();
-    ASSERT_TRUE(
-        fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
+    ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+                                   fileio::CreateKind::kReplace));
   }
   void TearDown() override {
     fileio::CloseFile(run::outfileHandle);
@@ -50,7 +50,7 @@ class OutfileReaderTest : public ::testing::Test {
   }
   void WriteOutfileBytes(const std::string& bytes) {
     dir.Write("OUTFILE.TXT", bytes);
-    ASSERT_TRUE(fileio::OpenFile(run::outfileHandle, "OUTFILE.TXT", fileio::readOnly));
+    ASSERT_TRUE(fileio::OpenFile(run::outfileHandle, "OUTFILE.TXT", fileio::Access::kReadOnly));
   }
 
   // The body from outfilePos on, as a handler reads it.
@@ -183,8 +183,8 @@ TEST_F(OutfileReaderTest, FindsEveryMailWhetherOrNotTheHandlersReadTheBodies) {
     for (const bool readBodies : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (readBodies ? " (bodies read)" : " (bodies skipped)"));
       fileio::CloseFile(run::logFile);
-      ASSERT_TRUE(
-          fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
+      ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+                                     fileio::CreateKind::kReplace));
       WriteOutfile(c.outfile, c.lastLineEnd);
       EXPECT_EQ(ReadAll(readBodies), readBodies ? c.mails : WithoutBodies(c.mails));
       EXPECT_EQ(Log(), c.log);

@@ -185,7 +185,7 @@ void ProcessOutfile() {
   LogPart(" - lese ");
   LogLine(fileNames.outfile);
   mail::outfilePos = 0;
-  if (outfileHandle != nullptr) fileio::SetPos(outfileHandle, fileio::fromStart, 0);
+  if (outfileHandle != nullptr) fileio::SetPos(outfileHandle, fileio::Origin::kFromStart, 0);
   while (outfileHandle != nullptr && !fileio::AtEnd(outfileHandle)) {
     if (mail::ReadMail(state::currentMail)) ProcessMail(state::currentMail);
     state::ClearMail(state::currentMail);

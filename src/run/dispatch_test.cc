@@ -177,7 +177,7 @@ class DispatchTest : public testing_support::MailWriterTest {
   // Runs the mail phase over an OUTFILE of these UTF-8 lines.
   void Process(const Lines& outfile) {
     dir.Write("OUTFILE.TXT", testing_support::Cp437Lines(outfile));
-    ASSERT_TRUE(fileio::OpenFile(outfileHandle, "OUTFILE.TXT", fileio::readOnly));
+    ASSERT_TRUE(fileio::OpenFile(outfileHandle, "OUTFILE.TXT", fileio::Access::kReadOnly));
     ProcessOutfile();
   }
   // A private mail of a local user to the daemon.

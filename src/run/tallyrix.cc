@@ -83,7 +83,8 @@ void ShowBanner() {
 }
 
 bool OpenLog() {
-  if (!fileio::CreateFile(logFile, fileNames.logFile, fileio::writeOnly, fileio::append)) {
+  if (!fileio::CreateFile(logFile, fileNames.logFile, fileio::Access::kWriteOnly,
+                          fileio::CreateKind::kAppend)) {
     std::string line(std::string_view(" * Konnte Logfile '"_cp));
     line += fileNames.logFile.view();
     line += "' nicht öffnen!"_cp;
@@ -105,8 +106,9 @@ void LogFailure(std::string_view before, std::string_view name, std::string_view
 // reader opens it again.
 bool ProbeDatafile() {
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, fileNames.dataFile, fileio::readWrite) &&
-      !fileio::CreateFile(f, fileNames.dataFile, fileio::readWrite, fileio::createNew)) {
+  if (!fileio::OpenFile(f, fileNames.dataFile, fileio::Access::kReadWrite) &&
+      !fileio::CreateFile(f, fileNames.dataFile, fileio::Access::kReadWrite,
+                          fileio::CreateKind::kCreateNew)) {
     LogFailure(" * Konnte Datenfile '"_cp, fileNames.dataFile,
                "' nicht öffnen oder neu anlegen!"_cp);
     return false;
@@ -116,13 +118,14 @@ bool ProbeDatafile() {
 }
 
 bool OpenOutfile() {
-  if (fileio::OpenFile(outfileHandle, fileNames.outfile, fileio::readOnly)) return true;
+  if (fileio::OpenFile(outfileHandle, fileNames.outfile, fileio::Access::kReadOnly)) return true;
   LogFailure(" * Konnte Outfile '"_cp, fileNames.outfile, "' nicht öffnen!"_cp);
   return false;
 }
 
 bool CreateInfile() {
-  if (fileio::CreateFile(infileHandle, fileNames.infile, fileio::writeOnly, fileio::replace)) {
+  if (fileio::CreateFile(infileHandle, fileNames.infile, fileio::Access::kWriteOnly,
+                         fileio::CreateKind::kReplace)) {
     return true;
   }
   LogFailure(" * Konnte Ausgabe-Infile '"_cp, fileNames.infile, "' nicht erzeugen!"_cp);

@@ -54,7 +54,7 @@ constexpr UserFileCheck kLocalSysopCheck = {
 
 bool OpenUserFile(fileio::File& f, const UserFileCheck& check) {
   const std::string_view name = settings.userFile.view();
-  if (!fileio::OpenFile(f, name, fileio::readOnly)) {
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
     LogWithName(check.failed, name, check.reason);
     return false;
   }
@@ -127,7 +127,7 @@ bool AcceptBoxName(std::string_view box, std::string_view invalidLine) {
 
 bool OpenExpFile(fileio::File& f, std::string_view box, std::string_view who) {
   const text::FixedText<256> name = ExpFileName(box);
-  if (!fileio::OpenFile(f, name, fileio::readOnly)) {
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
     run::LogPart(" * (");
     run::LogPart(who);
     LogWithName("): EXP-File '", name, "' konnte nicht geöffnet werden!"_cp);

@@ -42,8 +42,8 @@ class EligibilityTest : public ::testing::Test {
     text::Assign(settings.confPath, "CONF\\");
     text::Assign(localBoxName, "XY1");
     std::filesystem::create_directory(dir.Join("CONF"));
-    ASSERT_TRUE(
-        fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
+    ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+                                   fileio::CreateKind::kReplace));
   }
   void TearDown() override {
     fileio::CloseFile(run::logFile);

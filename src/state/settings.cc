@@ -122,7 +122,7 @@ void ReadLocalBoxName() {
   text::Append(name, "MAUSVAR.DAT");
 
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, name, fileio::readOnly)) return;
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) return;
   std::array<char, kMausVarBytes> bytes{};
   std::uint32_t got = 0;
   fileio::ReadBytes(f, bytes.data(), kMausVarBytes, got);

@@ -106,7 +106,7 @@ void InitDatafile() {
 void ReadDatafile() {
   readFailed = false;
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, DataFileName(), fileio::readWrite)) {
+  if (!fileio::OpenFile(f, DataFileName(), fileio::Access::kReadWrite)) {
     readFailed = true;
     LogNamed(" * (ReadDatafile): Konnte Datenfile '", "' nicht lesen!");
     text::ConsoleLine(" * Fataler Fehler: Konnte Datenfile nicht lesen!");

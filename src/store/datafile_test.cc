@@ -41,8 +41,8 @@ class DatafileTest : public testing::Test {
     run::InitRunState();
     run::runFlags.debugMode = true;
     text::Assign(run::fileNames.dataFile, dir_.Join("TALLYRIX.DAT"));
-    ASSERT_TRUE(fileio::CreateFile(run::logFile, dir_.Join("TALLYRIX.LOG"), fileio::writeOnly,
-                                   fileio::replace));
+    ASSERT_TRUE(fileio::CreateFile(run::logFile, dir_.Join("TALLYRIX.LOG"),
+                                   fileio::Access::kWriteOnly, fileio::CreateKind::kReplace));
     state::InitBallotTable();
     InitDatafile();
   }

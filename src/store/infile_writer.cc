@@ -141,7 +141,7 @@ void WriteSignature() {
   }
   const std::string_view fileName = signature.substr(1);
   fileio::File file = nullptr;
-  if (!fileio::OpenFile(file, fileName, fileio::readOnly)) {
+  if (!fileio::OpenFile(file, fileName, fileio::Access::kReadOnly)) {
     run::LogPart(" * Konnte Datei für Signature '"_cp);
     run::LogPart(fileName);
     run::LogLine("' nicht öffnen!"_cp);

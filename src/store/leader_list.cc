@@ -40,7 +40,7 @@ void ReadSettingsLeaders() {
 
 void ReadListFile() {
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, run::fileNames.leaderList, fileio::readOnly)) return;
+  if (!fileio::OpenFile(f, run::fileNames.leaderList, fileio::Access::kReadOnly)) return;
   text::FixedText<kListLineCapacity> line;
   while (!TableFull() && !fileio::AtEnd(f)) {
     fileio::ReadLine(f, line);

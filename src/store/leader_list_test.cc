@@ -64,8 +64,8 @@ class LeaderListTest : public ::testing::Test {
     state::InitLeaderTable();
     text::Assign(state::settings.confPath, "CONF\\");
     std::filesystem::create_directory(dir.Join("CONF"));
-    ASSERT_TRUE(
-        fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
+    ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+                                   fileio::CreateKind::kReplace));
   }
   void TearDown() override {
     fileio::CloseFile(run::logFile);

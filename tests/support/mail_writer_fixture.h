@@ -36,10 +36,10 @@ class MailWriterTest : public ::testing::Test {
     state::settings.maxMessageSize = 16000;
     store::InitInfileWriter();
     store::SetMessageCounter(0);
-    ASSERT_TRUE(
-        fileio::CreateFile(run::infileHandle, "INFILE.TXT", fileio::writeOnly, fileio::replace));
-    ASSERT_TRUE(
-        fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::writeOnly, fileio::replace));
+    ASSERT_TRUE(fileio::CreateFile(run::infileHandle, "INFILE.TXT", fileio::Access::kWriteOnly,
+                                   fileio::CreateKind::kReplace));
+    ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+                                   fileio::CreateKind::kReplace));
   }
   void TearDown() override {
     fileio::CloseFile(run::infileHandle);
