@@ -1,8 +1,8 @@
 #include "mail/answer_form.h"
 
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
 #include "text/cp437.h"
@@ -39,15 +39,15 @@ void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateNa
   const text::FixedText<256> name = TemplateFileName(templateName);
   fileio::File file = nullptr;
   if (!fileio::OpenFile(file, name, fileio::Access::kReadOnly)) {
-    run::LogPart(" * (DoAnswerForm): Formulartext "_cp);
-    run::LogPart(name);
-    run::LogLine(" konnte nicht geöffnet werden!"_cp);
+    runlog::LogPart(" * (DoAnswerForm): Formulartext "_cp);
+    runlog::LogPart(name);
+    runlog::LogLine(" konnte nicht geöffnet werden!"_cp);
     return;
   }
-  if (run::runFlags.debugMode) {
-    run::LogPart(" ' (DoAnswerForm): Formulartext '"_cp);
-    run::LogPart(name);
-    run::LogLine("' geöffnet"_cp);
+  if (runlog::runFlags.debugMode) {
+    runlog::LogPart(" ' (DoAnswerForm): Formulartext '"_cp);
+    runlog::LogPart(name);
+    runlog::LogLine("' geöffnet"_cp);
   }
   if (incoming != nullptr) {
     state::replyMail.refId = incoming->id;
@@ -58,13 +58,13 @@ void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateNa
   CopyTemplate(file);
   store::EndMail();
   fileio::CloseFile(file);
-  run::TraceLine(" ' (DoAnswerForm): Datei geschlossen");
+  runlog::TraceLine(" ' (DoAnswerForm): Datei geschlossen");
 }
 
 void SendUnknownCommandReply(const state::MailRecord& incoming) {
   state::PrepareReply(incoming);
   DoAnswerForm(&incoming, "UNKNOWN.TXT");
-  run::LogLine("   Fehlermeldung zugestellt");
+  runlog::LogLine("   Fehlermeldung zugestellt");
 }
 
 }  // namespace mail

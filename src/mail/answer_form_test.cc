@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "runlog/run_state.h"
 #include "state/records.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
@@ -140,7 +140,7 @@ TEST_F(AnswerFormTest, LongTemplateLineArrivesAsTwoBodyLines) {
 }
 
 TEST_F(AnswerFormTest, DebugModeTracesOpenAndClose) {
-  run::runFlags.debugMode = true;
+  runlog::runFlags.debugMode = true;
   dir.Write("TEMPLATE/NOT_AL.TXT", "");
   state::PrepareReply(Incoming());
   DoAnswerForm(nullptr, "NOT_AL.TXT");

@@ -5,8 +5,7 @@
 
 #include "mail/answer_form.h"
 #include "mail/outfile_reader.h"
-#include "run/dispatch.h"
-#include "run/log.h"
+#include "runlog/log.h"
 #include "state/eligibility.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
@@ -31,7 +30,7 @@ bool MayManageLeaders(std::string_view sender) {
 
 void RefuseSender(const state::MailRecord& mail) {
   DoAnswerForm(&mail, "NOT_AL.TXT");
-  run::LogLine("   Absender ist kein AL");
+  runlog::LogLine("   Absender ist kein AL");
 }
 
 void BeginReply() {
@@ -45,9 +44,9 @@ void ReplyLine(std::string_view address, std::string_view outcome) {
 }
 
 void LogOutcome(std::string_view address, std::string_view outcome) {
-  run::LogPart("   ");
-  run::LogPart(address);
-  run::LogLine(outcome);
+  runlog::LogPart("   ");
+  runlog::LogPart(address);
+  runlog::LogLine(outcome);
 }
 
 // An empty line, the notice, an empty line.
@@ -67,8 +66,8 @@ Address Normalized(std::string_view line) {
 bool AddAndReport(const Address& address, state::LeaderSource source) {
   if (!store::AddLeader(address.view(), source)) {
     ReplyLine(address.view(), " konnte nicht eingetragen werden, die AL-Liste ist voll!");
-    run::LogPart(" ! AL-Liste voll: ");
-    run::LogLine(address.view());
+    runlog::LogPart(" ! AL-Liste voll: ");
+    runlog::LogLine(address.view());
     return false;
   }
   const std::string_view outcome =
@@ -81,14 +80,14 @@ bool AddAndReport(const Address& address, state::LeaderSource source) {
 // One body line of "Neuer AL"; TRUE when an address was entered.
 bool EnterLeader(std::string_view line) {
   std::size_t position = 0;
-  const bool oneTime = run::MatchCommand(kOneTimeWord, line, position);
+  const bool oneTime = text::MatchCommand(kOneTimeWord, line, position);
   const Address address =
       Normalized(oneTime ? text::TrimmedView(line.substr(position + kOneTimeWord.size())) : line);
   // Asked of the normalised address: "sysop@" loses its empty box and with it the "@", and
   // would otherwise enter a SYSOP entry, which makes every sysop a vote leader.
   if (address.view().find('@') == std::string_view::npos) {
     store::WriteMailLine(" '@' fehlt");
-    run::LogLine(" ! '@' fehlt");
+    runlog::LogLine(" ! '@' fehlt");
     return false;
   }
   std::size_t index = state::kNoLeader;
@@ -149,7 +148,7 @@ void DoNewAL(state::MailRecord& mail) {
   BeginReply();
   if (ForEachBodyLine(EnterLeader) == 0) {
     ReplyNotice("Keine neue Adresse eingetragen!");
-    run::LogLine("   keine neue Adresse eingetragen");
+    runlog::LogLine("   keine neue Adresse eingetragen");
   }
   store::EndMail();
 }
@@ -163,7 +162,7 @@ void DoDeleteAL(state::MailRecord& mail) {
   BeginReply();
   if (ForEachBodyLine(RemoveListedLeader) == 0) {
     ReplyNotice("Es wurde keine Adresse gelöscht!"_cp);
-    run::LogLine("   keine Adresse gelöscht"_cp);
+    runlog::LogLine("   keine Adresse gelöscht"_cp);
   }
   store::EndMail();
 }
@@ -189,7 +188,7 @@ void DoListAL(state::MailRecord& mail) {
     store::EndMailLine();
   }
   store::EndMail();
-  run::LogLine("   AL-Liste zugestellt");
+  runlog::LogLine("   AL-Liste zugestellt");
 }
 
 }  // namespace mail

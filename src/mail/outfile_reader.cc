@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/settings.h"
 #include "text/strings.h"
 
@@ -20,18 +20,18 @@ namespace {
 constexpr std::string_view kNoFollowupAddress = "Poster";
 
 bool AtEnd() {
-  return fileio::AtEnd(run::outfileHandle);
+  return fileio::AtEnd(runlog::outfileHandle);
 }
 
 // Back to outfilePos, the start of a line already seen.
 void Reposition() {
-  fileio::SetPos(run::outfileHandle, fileio::Origin::kFromStart, outfilePos);
+  fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart, outfilePos);
 }
 
 // Stores where the line begins, then reads it. At the end of the file the line is empty.
 std::string_view NextLine() {
-  outfilePos = fileio::GetPos(run::outfileHandle);
-  fileio::ReadLine(run::outfileHandle, lineBuffer);
+  outfilePos = fileio::GetPos(runlog::outfileHandle);
+  fileio::ReadLine(runlog::outfileHandle, lineBuffer);
   return lineBuffer.view();
 }
 
@@ -97,10 +97,10 @@ std::size_t FindPublication(std::string_view identifier) {
 }
 
 void LogBlockLine(std::string_view key, std::string_view relation, std::string_view value) {
-  run::LogPart(" : ");
-  run::LogPart(key);
-  run::LogPart(relation);
-  run::LogLine(value);
+  runlog::LogPart(" : ");
+  runlog::LogPart(key);
+  runlog::LogPart(relation);
+  runlog::LogLine(value);
 }
 
 // One value line of a group (its ":" removed); slot is the group's ballot or kNoBallot.

@@ -44,7 +44,7 @@ void InitOutfileReader();
 // head blocks met on the way. TRUE: a mail with a body was read, and outfilePos is its
 // first body line. FALSE: no mail before the end of the file, or the mail found has no
 // body; the record is then of no use. Only fields whose lines are met are overwritten.
-// REQUIRES: run::outfileHandle is open.
+// REQUIRES: runlog::outfileHandle is open.
 bool ReadMail(state::MailRecord& mail);
 
 // Replaces the first "##" of the subject by the text of the first body line that begins

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/records.h"
 #include "state/settings.h"
 #include "tests/support/crlf_lines.h"
@@ -30,12 +30,12 @@ class OutfileReaderTest : public ::testing::Test {
     state::InitBallotTable();
     state::ClearMail(state::currentMail);
     InitOutfileReader();
-    ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+    ASSERT_TRUE(fileio::CreateFile(runlog::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
                                    fileio::CreateKind::kReplace));
   }
   void TearDown() override {
-    fileio::CloseFile(run::outfileHandle);
-    fileio::CloseFile(run::logFile);
+    fileio::CloseFile(runlog::outfileHandle);
+    fileio::CloseFile(runlog::logFile);
   }
 
   // The OUTFILE as the box writes it: UTF-8 fixture lines in CP437, each ended by CR LF
@@ -50,7 +50,7 @@ class OutfileReaderTest : public ::testing::Test {
   }
   void WriteOutfileBytes(const std::string& bytes) {
     dir.Write("OUTFILE.TXT", bytes);
-    ASSERT_TRUE(fileio::OpenFile(run::outfileHandle, "OUTFILE.TXT", fileio::Access::kReadOnly));
+    ASSERT_TRUE(fileio::OpenFile(runlog::outfileHandle, "OUTFILE.TXT", fileio::Access::kReadOnly));
   }
 
   // The body from outfilePos on, as a handler reads it.
@@ -67,7 +67,7 @@ class OutfileReaderTest : public ::testing::Test {
   static Lines ReadAll(bool readBodies) {
     Lines mails;
     outfilePos = 0;
-    for (int calls = 0; !fileio::AtEnd(run::outfileHandle); ++calls) {
+    for (int calls = 0; !fileio::AtEnd(runlog::outfileHandle); ++calls) {
       if (calls == 10000) {
         ADD_FAILURE() << "the reader makes no progress at " << outfilePos;
         break;
@@ -86,7 +86,7 @@ class OutfileReaderTest : public ::testing::Test {
   }
 
   Lines Log() {
-    fileio::CloseFile(run::logFile);
+    fileio::CloseFile(runlog::logFile);
     return SplitCrlfLines(dir.Read("TALLYRIX.LOG"));
   }
 
@@ -182,13 +182,13 @@ TEST_F(OutfileReaderTest, FindsEveryMailWhetherOrNotTheHandlersReadTheBodies) {
   for (const SequenceCase& c : cases) {
     for (const bool readBodies : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (readBodies ? " (bodies read)" : " (bodies skipped)"));
-      fileio::CloseFile(run::logFile);
-      ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+      fileio::CloseFile(runlog::logFile);
+      ASSERT_TRUE(fileio::CreateFile(runlog::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
                                      fileio::CreateKind::kReplace));
       WriteOutfile(c.outfile, c.lastLineEnd);
       EXPECT_EQ(ReadAll(readBodies), readBodies ? c.mails : WithoutBodies(c.mails));
       EXPECT_EQ(Log(), c.log);
-      fileio::CloseFile(run::outfileHandle);
+      fileio::CloseFile(runlog::outfileHandle);
     }
   }
 }
@@ -242,7 +242,7 @@ TEST_F(OutfileReaderTest, HeaderValuesAreCutToTheirFields) {
     outfilePos = 0;
     ASSERT_TRUE(ReadMail(state::currentMail));
     EXPECT_EQ(text::View(f.field(state::currentMail)), value.substr(0, f.capacity));
-    fileio::CloseFile(run::outfileHandle);
+    fileio::CloseFile(runlog::outfileHandle);
   }
 }
 
@@ -266,7 +266,7 @@ TEST_F(OutfileReaderTest, LongLinesArriveInPartsThatAreClassifiedAnew) {
     EXPECT_EQ(Body(), c.body);
     ASSERT_TRUE(ReadMail(state::currentMail));
     EXPECT_EQ(state::currentMail.subject.view(), "B");
-    fileio::CloseFile(run::outfileHandle);
+    fileio::CloseFile(runlog::outfileHandle);
   }
 }
 
@@ -291,7 +291,7 @@ TEST_F(OutfileReaderTest, ByteSoupNeverStopsTheReader) {
   text::Assign(state::ballotTable[0].publicationId, "#");
   WriteOutfileBytes(soup);
   ReadAll(true);
-  fileio::CloseFile(run::outfileHandle);
+  fileio::CloseFile(runlog::outfileHandle);
   WriteOutfileBytes(soup);
   ReadAll(false);
 }
@@ -326,7 +326,7 @@ TEST_F(OutfileReaderTest, ContinuedSubjectsTakeTheFirstHashLineOfTheBody) {
     EXPECT_EQ(Body(), c.body);
     ASSERT_TRUE(ReadMail(state::currentMail));
     EXPECT_EQ(state::currentMail.subject.view(), "B");
-    fileio::CloseFile(run::outfileHandle);
+    fileio::CloseFile(runlog::outfileHandle);
   }
 }
 
@@ -419,7 +419,7 @@ TEST_F(OutfileReaderTest, HeadBlockGivesTheFollowupAddressOnlyWithUserAndBox) {
     WriteOutfile(outfile);
     EXPECT_EQ(ReadAll(false), (Lines{"1@X A"}));
     EXPECT_EQ(followupAddress.view(), c.expected ? c.expected : std::string(256, 'u'));
-    fileio::CloseFile(run::outfileHandle);
+    fileio::CloseFile(runlog::outfileHandle);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include "config/config_file.h"
 #include "run/module_registry.h"
-#include "run/run_state.h"
+#include "runlog/run_state.h"
 #include "text/console.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -57,33 +57,33 @@ void ProcessOption(std::string_view argument) {
   const std::string_view rest = argument.size() > 1 ? argument.substr(2) : std::string_view();
   switch (selector) {
     case 'i':
-      SetName(fileNames.infile, rest, false);
+      SetName(runlog::fileNames.infile, rest, false);
       break;
     case 'o':
-      SetName(fileNames.outfile, rest, false);
+      SetName(runlog::fileNames.outfile, rest, false);
       break;
     case 'c':
-      SetName(fileNames.configFile, rest, true);
+      SetName(runlog::fileNames.configFile, rest, true);
       break;
     case 'q':
-      runFlags.quietMode = true;
+      runlog::runFlags.quietMode = true;
       break;
     case 'h':
     case '?':
       ShowUsage();
-      runFlags.stopAfterOptions = true;
+      runlog::runFlags.stopAfterOptions = true;
       break;
     case 'd':
-      if (WordIs(argument, "DEBUG")) runFlags.debugMode = true;
+      if (WordIs(argument, "DEBUG")) runlog::runFlags.debugMode = true;
       if (WordIs(argument, "DEBUGCFG")) config::SetConfigDebug(true);
       break;
     case 'l':
-      if (WordIs(argument, "LOGTOSTDOUT")) runFlags.logToStdout = true;
+      if (WordIs(argument, "LOGTOSTDOUT")) runlog::runFlags.logToStdout = true;
       break;
     case 'v':
       if (WordIs(argument, "VERSION")) {
         ReportVersions();
-        runFlags.stopAfterOptions = true;
+        runlog::runFlags.stopAfterOptions = true;
       }
       break;
     default:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "runlog/run_state.h"
 #include "text/cp437.h"
 
 namespace run {
@@ -51,7 +51,7 @@ TEST(JoinArguments, JoinsWithBlanksInCp437) {
 
 struct OptionCase {
   const char* line;
-  RunFlags flags;
+  runlog::RunFlags flags;
   const char* infile;
   const char* outfile;
   const char* configFile;
@@ -60,7 +60,7 @@ struct OptionCase {
 
 class CommandLineTest : public testing::Test {
  protected:
-  void SetUp() override { InitRunState(); }
+  void SetUp() override { runlog::InitRunState(); }
 
   std::string Process(std::string_view utf8Line) {
     testing::internal::CaptureStdout();
@@ -70,13 +70,13 @@ class CommandLineTest : public testing::Test {
 };
 
 TEST_F(CommandLineTest, OptionsSetFlagsAndNames) {
-  RunFlags quiet;
+  runlog::RunFlags quiet;
   quiet.quietMode = true;
-  RunFlags debug;
+  runlog::RunFlags debug;
   debug.debugMode = true;
-  RunFlags echo;
+  runlog::RunFlags echo;
   echo.logToStdout = true;
-  const RunFlags none;
+  const runlog::RunFlags none;
   const OptionCase cases[] = {
       {"/q", quiet, "INFILE.TXT", "OUTFILE.TXT", "TALLYRIX.CFG", ""},
       {"/quiet", quiet, "INFILE.TXT", "OUTFILE.TXT", "TALLYRIX.CFG", ""},
@@ -99,30 +99,30 @@ TEST_F(CommandLineTest, OptionsSetFlagsAndNames) {
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.line);
-    InitRunState();
+    runlog::InitRunState();
     EXPECT_EQ(Process(c.line), c.console);
-    EXPECT_EQ(runFlags.quietMode, c.flags.quietMode);
-    EXPECT_EQ(runFlags.debugMode, c.flags.debugMode);
-    EXPECT_EQ(runFlags.logToStdout, c.flags.logToStdout);
-    EXPECT_FALSE(runFlags.stopAfterOptions);
-    EXPECT_EQ(fileNames.infile.view(), text::Utf8ToCp437(c.infile));
-    EXPECT_EQ(fileNames.outfile.view(), text::Utf8ToCp437(c.outfile));
-    EXPECT_EQ(fileNames.configFile.view(), text::Utf8ToCp437(c.configFile));
+    EXPECT_EQ(runlog::runFlags.quietMode, c.flags.quietMode);
+    EXPECT_EQ(runlog::runFlags.debugMode, c.flags.debugMode);
+    EXPECT_EQ(runlog::runFlags.logToStdout, c.flags.logToStdout);
+    EXPECT_FALSE(runlog::runFlags.stopAfterOptions);
+    EXPECT_EQ(runlog::fileNames.infile.view(), text::Utf8ToCp437(c.infile));
+    EXPECT_EQ(runlog::fileNames.outfile.view(), text::Utf8ToCp437(c.outfile));
+    EXPECT_EQ(runlog::fileNames.configFile.view(), text::Utf8ToCp437(c.configFile));
   }
 }
 
 TEST_F(CommandLineTest, HelpShowsUsageAndStillProcessesTheRest) {
   for (const char* line : {"/h /q", "/h/q", "/help/q", "-?/Q"}) {
     SCOPED_TRACE(line);
-    InitRunState();
+    runlog::InitRunState();
     const std::string console = Process(line);
     EXPECT_EQ(console.rfind(" syntax:  tallyrix [/i<Infile>] [/o<Outfile>] [/c<Cfgfile>]\n", 0),
               0u);
     EXPECT_NE(console.find("\n /q:            keine automatischen Ausgaben machen\n"),
               std::string::npos);
     EXPECT_TRUE(console.ends_with(" Beispiel:  tallyrix /iinfile1.txt /ooutfile1.txt\n\n"));
-    EXPECT_TRUE(runFlags.stopAfterOptions);
-    EXPECT_TRUE(runFlags.quietMode);
+    EXPECT_TRUE(runlog::runFlags.stopAfterOptions);
+    EXPECT_TRUE(runlog::runFlags.quietMode);
   }
 }
 

@@ -7,8 +7,9 @@
 #include "mail/answer_form.h"
 #include "mail/leader_commands.h"
 #include "mail/outfile_reader.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
+#include "state/address.h"
 #include "state/records.h"
 #include "state/settings.h"
 #include "text/cp437.h"
@@ -114,7 +115,7 @@ bool Matches(const Command& command, std::string_view subject) {
   switch (command.kind) {
     case Word::fixed:
     case Word::helpListSetting:
-      return MatchCommand(WordOf(command), subject);
+      return text::MatchCommand(WordOf(command), subject);
     case Word::helpEntry:
       return FindHelpForSubject(subject) != nullptr;
     case Word::anySubject:
@@ -126,17 +127,17 @@ bool Matches(const Command& command, std::string_view subject) {
 void LogCommand(const Command& command, std::string_view subject) {
   switch (command.logged) {
     case Logged::text:
-      LogLine(command.text);
+      runlog::LogLine(command.text);
       break;
     case Logged::word:
-      LogLine(WordOf(command));
+      runlog::LogLine(WordOf(command));
       break;
     case Logged::subject:
-      LogLine(subject);
+      runlog::LogLine(subject);
       break;
     case Logged::textAndSubject:
-      LogPart(command.text);
-      LogLine(subject);
+      runlog::LogPart(command.text);
+      runlog::LogLine(subject);
       break;
   }
 }
@@ -154,25 +155,25 @@ void RunCommand(state::MailRecord& mail) {
 
 // The mail's log line is begun here and ended by whatever becomes of the mail.
 void ProcessMail(state::MailRecord& mail) {
-  LogPart(" < MId: ");
-  LogPart(mail.msgId);
-  LogPart(" von ");
-  LogPart(mail.sender);
-  LogPart(": ");
-  if (!state::settings.allowRemoteAccess && !IsLocalAddress(mail.sender)) {
-    LogLine(" *Zugriff von außen abgewiesen*"_cp);
+  runlog::LogPart(" < MId: ");
+  runlog::LogPart(mail.msgId);
+  runlog::LogPart(" von ");
+  runlog::LogPart(mail.sender);
+  runlog::LogPart(": ");
+  if (!state::settings.allowRemoteAccess && !state::IsLocalAddress(mail.sender)) {
+    runlog::LogLine(" *Zugriff von außen abgewiesen*"_cp);
     return;
   }
-  if (IsProgramSender(mail.sender)) {
-    LogLine(" *Mail von Programm  ignoriert*");
+  if (state::IsProgramSender(mail.sender)) {
+    runlog::LogLine(" *Mail von Programm  ignoriert*");
     return;
   }
   if (mail.recipient.empty()) {
     if (mail.group.empty()) {
-      LogLine(" ? Fehler: Weder Empfänger noch Gruppe angegeben"_cp);
+      runlog::LogLine(" ? Fehler: Weder Empfänger noch Gruppe angegeben"_cp);
     } else {
-      LogPart(" ' öffentliche Nachricht für Gruppe "_cp);
-      LogLine(mail.group);
+      runlog::LogPart(" ' öffentliche Nachricht für Gruppe "_cp);
+      runlog::LogLine(mail.group);
     }
     return;
   }
@@ -182,44 +183,16 @@ void ProcessMail(state::MailRecord& mail) {
 }  // namespace
 
 void ProcessOutfile() {
-  LogPart(" - lese ");
-  LogLine(fileNames.outfile);
+  runlog::LogPart(" - lese ");
+  runlog::LogLine(runlog::fileNames.outfile);
   mail::outfilePos = 0;
-  if (outfileHandle != nullptr) fileio::SetPos(outfileHandle, fileio::Origin::kFromStart, 0);
-  while (outfileHandle != nullptr && !fileio::AtEnd(outfileHandle)) {
+  if (runlog::outfileHandle != nullptr)
+    fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart, 0);
+  while (runlog::outfileHandle != nullptr && !fileio::AtEnd(runlog::outfileHandle)) {
     if (mail::ReadMail(state::currentMail)) ProcessMail(state::currentMail);
     state::ClearMail(state::currentMail);
   }
-  LogLine(" - Outfile gelesen");
-}
-
-bool MatchCommand(std::string_view word, std::string_view subject, std::size_t& position) {
-  position = text::PosNoCase(word, subject);
-  if (position == text::kNotFound) return false;
-  return text::TrimmedView(subject.substr(0, position)).empty();
-}
-
-bool MatchCommand(std::string_view word, std::string_view subject) {
-  std::size_t position = 0;
-  return MatchCommand(word, subject, position);
-}
-
-bool IsLocalAddress(std::string_view address) {
-  const std::size_t at = address.find('@');
-  if (at == std::string_view::npos || state::localBoxName.empty()) return false;
-  return text::TrimmedView(address.substr(at + 1)) == state::localBoxName.view();
-}
-
-bool IsProgramSender(std::string_view address) {
-  std::string_view names = state::settings.demonNames.view();
-  while (!names.empty()) {
-    const std::size_t blank = names.find(' ');
-    const std::string_view name = names.substr(0, blank);
-    if (!name.empty() && text::PosNoCase(name, address) != text::kNotFound) return true;
-    if (blank == std::string_view::npos) break;
-    names.remove_prefix(blank + 1);
-  }
-  return false;
+  runlog::LogLine(" - Outfile gelesen");
 }
 
 bool IsHelpCommand(std::string_view command, std::string_view subject) {

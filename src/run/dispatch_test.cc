@@ -8,8 +8,8 @@
 
 #include "fileio/file_io.h"
 #include "mail/outfile_reader.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/records.h"
 #include "state/settings.h"
 #include "tests/support/crlf_lines.h"
@@ -42,96 +42,6 @@ void DefaultSettings() {
   text::Assign(state::settings.helpPath, "HELP\\");
   text::Assign(state::settings.templatePath, "TEMPLATE\\");
   text::Assign(state::localBoxName, "XY1");
-}
-
-TEST(MatchCommandTest, OnlyBlanksMayStandBeforeTheFirstOccurrence) {
-  struct Case {
-    const char* word;
-    const char* subject;
-    bool match;
-    std::size_t position;
-  };
-  const std::vector<Case> cases = {
-      {"Neuer CFV:", "Neuer CFV: Test", true, 0},
-      {"Neuer CFV:", "  neuer cfv: Test", true, 2},
-      {"Neuer CFV:", "Re: Neuer CFV: Test", false, 4},
-      {"Neuer CFV:", "AW:Neuer CFV: Test", false, 3},
-      {"Neuer CFV:", "\tNeuer CFV: Test", false, 1},
-      {"Liste", "Listen", true, 0},
-      {"Liste", "AL Liste", false, 3},
-      {"AL Liste", "al liste", true, 0},
-      {"CFV:", "Stand CFV: Wahl", false, 6},
-      {"Stand CFV:", "Stand CFV: Wahl", true, 0},
-      {"CFV:", "x CFV: y CFV:", false, 2},
-      {"CFV:", "CFV", false, text::kNotFound},
-      {"Ändere CFV:", "ÄNDERE cfv: Wahl", true, 0},
-      {"Lösche Hilfe:", "  lÖsche hilfe: Urnen", true, 2},
-      {"Verlängere CFO:", "Verlaengere CFO: Wahl", false, text::kNotFound},
-      {"Grüße", "GRÜßE", true, 0},
-      {"Grüße", "GRÜSSE", false, text::kNotFound},
-      {"", "Liste", false, text::kNotFound},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.word) + " / " + c.subject);
-    const std::string word = text::Utf8ToCp437(c.word);
-    const std::string subject = text::Utf8ToCp437(c.subject);
-    std::size_t position = 99;
-    EXPECT_EQ(MatchCommand(word, subject, position), c.match);
-    if (c.position != text::kNotFound) {
-      EXPECT_EQ(position, c.position);
-    }
-  }
-}
-
-TEST(AddressTest, LocalAddressesNameTheLocalBoxExactly) {
-  struct Case {
-    const char* localBox;
-    const char* address;
-    bool local;
-  };
-  const std::vector<Case> cases = {
-      {"XY1", "Anna Muster @ XY1", true},
-      {"XY1", "Anna@XY1", true},
-      {"XY1", "Anna @   XY1  ", true},
-      {"XY1", "Anna @ xy1", false},
-      {"XY1", "Anna @ XY12", false},
-      {"XY1", "Anna @ X Y1", false},
-      {"XY1", "Anna XY1", false},
-      {"XY1", "a@b @ XY1", false},
-      {"XY1", "Anna @ ", false},
-      {"", "Anna @ ", false},
-      {"", "Anna", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.localBox) + " / " + c.address);
-    text::Assign(state::localBoxName, c.localBox);
-    EXPECT_EQ(IsLocalAddress(c.address), c.local);
-  }
-}
-
-TEST(AddressTest, ProgramSendersContainOneOfTheDemonNames) {
-  struct Case {
-    const char* demonNames;
-    const char* address;
-    bool program;
-  };
-  const std::vector<Case> cases = {
-      {nullptr, "Systembetreuer @ BOX", true},
-      {nullptr, "Der DÄMON @ XY1", true},
-      {nullptr, "watchdog@xy1", true},
-      {nullptr, "Anna Muster @ XY1", false},
-      {nullptr, "Dämonen-Jäger @ XY1", true},
-      {"  Programm   Robot ", "R2 robotnik @ XY1", true},
-      {"  Programm   Robot ", "Anna @ XY1", false},
-      {"", "Systembetreuer @ BOX", false},
-      {"   ", "Systembetreuer @ BOX", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.demonNames ? c.demonNames : "default") + " / " + c.address);
-    DefaultSettings();
-    if (c.demonNames) text::Assign(state::settings.demonNames, c.demonNames);
-    EXPECT_EQ(IsProgramSender(text::Utf8ToCp437(c.address)), c.program);
-  }
 }
 
 TEST(HelpCommandTest, SubjectEqualsTheCommandAfterCuttingAndFolding) {
@@ -169,7 +79,7 @@ class DispatchTest : public testing_support::MailWriterTest {
     dir.Write("TEMPLATE/NOT_AL.TXT", "Kein AL: #BETREFF\r\n");
   }
   void TearDown() override {
-    fileio::CloseFile(outfileHandle);
+    fileio::CloseFile(runlog::outfileHandle);
     state::DisposeHelpLists();
     MailWriterTest::TearDown();
   }
@@ -177,7 +87,7 @@ class DispatchTest : public testing_support::MailWriterTest {
   // Runs the mail phase over an OUTFILE of these UTF-8 lines.
   void Process(const Lines& outfile) {
     dir.Write("OUTFILE.TXT", testing_support::Cp437Lines(outfile));
-    ASSERT_TRUE(fileio::OpenFile(outfileHandle, "OUTFILE.TXT", fileio::Access::kReadOnly));
+    ASSERT_TRUE(fileio::OpenFile(runlog::outfileHandle, "OUTFILE.TXT", fileio::Access::kReadOnly));
     ProcessOutfile();
   }
   // A private mail of a local user to the daemon.

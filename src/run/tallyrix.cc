@@ -9,9 +9,10 @@
 #include "mail/outfile_reader.h"
 #include "run/command_line.h"
 #include "run/dispatch.h"
-#include "run/log.h"
 #include "run/module_registry.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/program.h"
+#include "runlog/run_state.h"
 #include "state/records.h"
 #include "state/settings.h"
 #include "store/datafile.h"
@@ -24,8 +25,6 @@
 namespace run {
 
 namespace {
-
-constexpr std::size_t kBannerWidth = 44;
 
 bool VoteFunctionsEnabled() {
   return state::settings.enableVoteFunctions;
@@ -56,7 +55,7 @@ void StartComponents() {
   RegisterModule("Quicksort", 0, 0, ' ', 1996, 10, 16, nullptr);
   RegisterModule("MausLibrary", 0, 0, ' ', 1996, 10, 16, nullptr);
 
-  InitRunState();
+  runlog::InitRunState();
   state::InitSettings();
   state::InitBallotTable();
   state::InitLeaderTable();
@@ -77,39 +76,39 @@ void StartComponents() {
 }
 
 void ShowBanner() {
-  runFlags.runCompleted = false;
-  text::ConsoleWrite(Banner());
-  text::ConsoleLine(Timestamp());
+  runlog::runFlags.runCompleted = false;
+  text::ConsoleWrite(runlog::Banner());
+  text::ConsoleLine(runlog::Timestamp());
 }
 
 bool OpenLog() {
-  if (!fileio::CreateFile(logFile, fileNames.logFile, fileio::Access::kWriteOnly,
+  if (!fileio::CreateFile(runlog::logFile, runlog::fileNames.logFile, fileio::Access::kWriteOnly,
                           fileio::CreateKind::kAppend)) {
     std::string line(std::string_view(" * Konnte Logfile '"_cp));
-    line += fileNames.logFile.view();
+    line += runlog::fileNames.logFile.view();
     line += "' nicht öffnen!"_cp;
     text::ConsoleLine(line);
     return false;
   }
-  LogPart(Timestamp());
-  LogLine(Banner());
+  runlog::LogPart(runlog::Timestamp());
+  runlog::LogLine(runlog::Banner());
   return true;
 }
 
 void LogFailure(std::string_view before, std::string_view name, std::string_view after) {
-  LogPart(before);
-  LogPart(name);
-  LogLine(after);
+  runlog::LogPart(before);
+  runlog::LogPart(name);
+  runlog::LogLine(after);
 }
 
 // Proves only that the data file can be opened, or created on a first run; the data file
 // reader opens it again.
 bool ProbeDatafile() {
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, fileNames.dataFile, fileio::Access::kReadWrite) &&
-      !fileio::CreateFile(f, fileNames.dataFile, fileio::Access::kReadWrite,
+  if (!fileio::OpenFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite) &&
+      !fileio::CreateFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite,
                           fileio::CreateKind::kCreateNew)) {
-    LogFailure(" * Konnte Datenfile '"_cp, fileNames.dataFile,
+    LogFailure(" * Konnte Datenfile '"_cp, runlog::fileNames.dataFile,
                "' nicht öffnen oder neu anlegen!"_cp);
     return false;
   }
@@ -118,24 +117,25 @@ bool ProbeDatafile() {
 }
 
 bool OpenOutfile() {
-  if (fileio::OpenFile(outfileHandle, fileNames.outfile, fileio::Access::kReadOnly)) return true;
-  LogFailure(" * Konnte Outfile '"_cp, fileNames.outfile, "' nicht öffnen!"_cp);
+  if (fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile, fileio::Access::kReadOnly))
+    return true;
+  LogFailure(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
   return false;
 }
 
 bool CreateInfile() {
-  if (fileio::CreateFile(infileHandle, fileNames.infile, fileio::Access::kWriteOnly,
+  if (fileio::CreateFile(runlog::infileHandle, runlog::fileNames.infile, fileio::Access::kWriteOnly,
                          fileio::CreateKind::kReplace)) {
     return true;
   }
-  LogFailure(" * Konnte Ausgabe-Infile '"_cp, fileNames.infile, "' nicht erzeugen!"_cp);
+  LogFailure(" * Konnte Ausgabe-Infile '"_cp, runlog::fileNames.infile, "' nicht erzeugen!"_cp);
   return false;
 }
 
 void CloseLog() {
-  LogPart(" schließe Logfile "_cp);
-  LogStamp();
-  fileio::CloseFile(logFile);
+  runlog::LogPart(" schließe Logfile "_cp);
+  runlog::LogStamp();
+  fileio::CloseFile(runlog::logFile);
 }
 
 void AllocateGlobalMemory() {
@@ -155,20 +155,13 @@ void FreeGlobalMemory() {
 
 }  // namespace
 
-text::FixedText<45> Banner() {
-  text::FixedText<45> banner;
-  text::Assign(banner, " Tallyrix 0.97ß"_cp);
-  text::Pad(banner, kBannerWidth, ' ');
-  return banner;
-}
-
 bool OpenFiles() {
   return OpenLog() && ProbeDatafile() && OpenOutfile() && CreateInfile();
 }
 
 void CloseFiles() {
-  fileio::CloseFile(infileHandle);
-  fileio::CloseFile(outfileHandle);
+  fileio::CloseFile(runlog::infileHandle);
+  fileio::CloseFile(runlog::outfileHandle);
   CloseLog();
 }
 
@@ -188,7 +181,7 @@ void Main() {
   if (VoteFunctionsEnabled()) {
     Phase("ReadDatafile");
     store::ReadDatafile();
-    if (runFlags.quietMode) {
+    if (runlog::runFlags.quietMode) {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
       Phase("CheckCFVs");
@@ -215,11 +208,11 @@ void Main() {
 }
 
 void FatalAbort() {
-  if (runFlags.runCompleted) return;
+  if (runlog::runFlags.runCompleted) return;
   text::ConsoleLine(" * Fataler Fehler: Programm abgebrochen!");
   text::ConsoleLine("                   schließe geöffnete Dateien"_cp);
-  fileio::CloseFile(infileHandle);
-  fileio::CloseFile(outfileHandle);
+  fileio::CloseFile(runlog::infileHandle);
+  fileio::CloseFile(runlog::outfileHandle);
   CloseLog();
   fileio::CloseAllFiles();
 }
@@ -231,12 +224,12 @@ int TallyrixMain(int argc, char** argv) {
   dates::Randomize(dates::SeedFromClock());
   state::InitBallotTable();
   ProcessCommandLine(JoinArguments(argc, argv));
-  if (!runFlags.stopAfterOptions) {
+  if (!runlog::runFlags.stopAfterOptions) {
     state::ReadSettings();
     Main();
     config::DisposeConfig();
   }
-  runFlags.runCompleted = true;
+  runlog::runFlags.runCompleted = true;
   return 0;
 }
 

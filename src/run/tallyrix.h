@@ -10,9 +10,6 @@ namespace run {
 // The whole program; answers the exit code.
 int TallyrixMain(int argc, char** argv);
 
-// " Tallyrix 0.97ß" padded with blanks to 44 characters.
-text::FixedText<45> Banner();
-
 // Opens the log (appending), proves that the data file can be opened or created, opens the
 // OUTFILE and creates the INFILE; stops at the first failure. Files opened before a failure
 // stay open for CloseFiles.

@@ -1,13 +1,13 @@
 #include "state/eligibility.h"
+#include "state/address.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "fileio/file_io.h"
-#include "run/dispatch.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/settings.h"
 #include "state/user_record.h"
 #include "text/cp437.h"
@@ -20,13 +20,13 @@ namespace {
 constexpr std::size_t kExpLineCapacity = 1025;
 
 void LogWithName(std::string_view head, std::string_view name, std::string_view tail) {
-  run::LogPart(head);
-  run::LogPart(name);
-  run::LogLine(tail);
+  runlog::LogPart(head);
+  runlog::LogPart(name);
+  runlog::LogLine(tail);
 }
 
 void TraceWithName(std::string_view head, std::string_view name, std::string_view tail) {
-  if (run::runFlags.debugMode) LogWithName(head, name, tail);
+  if (runlog::runFlags.debugMode) LogWithName(head, name, tail);
 }
 
 // ---- The user file ----
@@ -64,7 +64,7 @@ bool OpenUserFile(fileio::File& f, const UserFileCheck& check) {
 
 void CloseUserFile(fileio::File& f, const UserFileCheck& check) {
   fileio::CloseFile(f);
-  run::TraceLine(check.closed);
+  runlog::TraceLine(check.closed);
 }
 
 // The next record that is not deleted; FALSE at the end (a short rest is no record).
@@ -81,10 +81,6 @@ bool NextUser(fileio::File f, UserRecord& user) {
 
 bool SameName(const UserRecord& user, std::string_view name) {
   return text::CompareTextNoCase(UserName(user).view(), name) == 0;
-}
-
-std::string_view NamePart(std::string_view address) {
-  return text::TrimmedView(address.substr(0, address.find('@')));
 }
 
 // ---- Description files ----
@@ -120,22 +116,22 @@ std::string_view BoxValue(std::string_view line) {
 
 bool AcceptBoxName(std::string_view box, std::string_view invalidLine) {
   if (IsPlainBoxName(box)) return true;
-  run::LogPart(invalidLine);
-  run::LogLine(box);
+  runlog::LogPart(invalidLine);
+  runlog::LogLine(box);
   return false;
 }
 
 bool OpenExpFile(fileio::File& f, std::string_view box, std::string_view who) {
   const text::FixedText<256> name = ExpFileName(box);
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    run::LogPart(" * (");
-    run::LogPart(who);
+    runlog::LogPart(" * (");
+    runlog::LogPart(who);
     LogWithName("): EXP-File '", name, "' konnte nicht geöffnet werden!"_cp);
     return false;
   }
-  if (run::runFlags.debugMode) {
-    run::LogPart(" ' (");
-    run::LogPart(who);
+  if (runlog::runFlags.debugMode) {
+    runlog::LogPart(" ' (");
+    runlog::LogPart(who);
     LogWithName("): EXP-File '", name, "' geöffnet"_cp);
   }
   return true;
@@ -143,10 +139,10 @@ bool OpenExpFile(fileio::File& f, std::string_view box, std::string_view who) {
 
 void CloseExpFile(fileio::File& f, std::string_view who) {
   fileio::CloseFile(f);
-  if (!run::runFlags.debugMode) return;
-  run::LogPart(" ' (");
-  run::LogPart(who);
-  run::LogLine("): Datei geschlossen");
+  if (!runlog::runFlags.debugMode) return;
+  runlog::LogPart(" ' (");
+  runlog::LogPart(who);
+  runlog::LogLine("): Datei geschlossen");
 }
 
 // One step of a sysop check; calls counts the steps of the whole check, so that %G lines
@@ -154,9 +150,9 @@ void CloseExpFile(fileio::File& f, std::string_view who) {
 bool SysopStep(std::string_view address, bool operatorsOnly, text::FixedText<256>& found,
                int& calls) {
   ++calls;
-  if (!text::IsMausNetAddress(address)) return false;
+  if (!IsMausNetAddress(address)) return false;
   const std::string_view name = NamePart(address);
-  const std::string_view box = text::TrimmedView(address.substr(address.find('@') + 1));
+  const std::string_view box = BoxPart(address);
   if (!AcceptBoxName(box, " * (IsSysop): ungültiger Boxname: "_cp)) return false;
 
   fileio::File f = nullptr;
@@ -199,7 +195,7 @@ bool IstZahler(std::string_view name) {
 }
 
 bool IsLocalSysop(std::string_view address) {
-  if (!run::IsLocalAddress(address)) return false;
+  if (!IsLocalAddress(address)) return false;
   const std::string_view name = NamePart(address);
   fileio::File f = nullptr;
   if (!OpenUserFile(f, kLocalSysopCheck)) return false;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/settings.h"
 #include "state/user_record.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -36,18 +36,18 @@ struct User {
 class EligibilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run::InitRunState();
+    runlog::InitRunState();
     InitSettings();
     text::Assign(settings.userFile, "MUSER.DAT");
     text::Assign(settings.confPath, "CONF\\");
     text::Assign(localBoxName, "XY1");
     std::filesystem::create_directory(dir.Join("CONF"));
-    ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+    ASSERT_TRUE(fileio::CreateFile(runlog::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
                                    fileio::CreateKind::kReplace));
   }
   void TearDown() override {
-    fileio::CloseFile(run::logFile);
-    run::runFlags = run::RunFlags{};
+    fileio::CloseFile(runlog::logFile);
+    runlog::runFlags = runlog::RunFlags{};
     localBoxName = {};
   }
 
@@ -76,7 +76,7 @@ class EligibilityTest : public ::testing::Test {
 
   // The log so far, in UTF-8.
   Lines Log() {
-    fileio::FlushFile(run::logFile);
+    fileio::FlushFile(runlog::logFile);
     const std::string all = dir.Read("TALLYRIX.LOG");
     Lines lines;
     for (std::size_t start = 0; start < all.size();) {
@@ -140,7 +140,7 @@ TEST_F(EligibilityTest, MissingUserFileIsLogged) {
 }
 
 TEST_F(EligibilityTest, TracesEveryFileInDebugMode) {
-  run::runFlags.debugMode = true;
+  runlog::runFlags.debugMode = true;
   WriteUsers({{'S', "Anna", "Beispiel", 1, 0}});
   WriteExp("CONF/XY1.EXP", {"%S Anna Beispiel"});
   EXPECT_TRUE(IstZahler("Anna Beispiel"));

@@ -1,5 +1,7 @@
 #include "state/records.h"
 
+#include "runlog/program.h"
+
 #include <new>
 
 #include "text/cp437.h"
@@ -32,8 +34,6 @@ constexpr std::array<std::string_view, 5> kEligibilityTexts = {
     "Abstimmungsberechtigt sind alle im ISB aufgeführten Sysops des MausNet."_cp,
     "Abstimmungsberechtigt sind alle im ISB aufgeführten Betreiber des MausNet."_cp,
 };
-
-constexpr std::string_view kProgramName = "Tallyrix 0.97ß"_cp;
 
 void ClearPlaceholders() {
   for (auto& value : placeholderValues) value = {};
@@ -84,7 +84,7 @@ void PrepareReply(const MailRecord& incoming) {
   replyMail.refMsgId = in.msgId;
   replyMail.recipient = in.sender;
   replyMail.subject = in.subject;
-  text::Assign(replyMail.programName, kProgramName);
+  text::Assign(replyMail.programName, runlog::kProgramName);
   replyMail.distribution = 'N';
 
   ClearPlaceholders();

@@ -7,7 +7,7 @@
 
 #include "config/config_file.h"
 #include "fileio/file_io.h"
-#include "run/run_state.h"
+#include "runlog/run_state.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
@@ -141,15 +141,15 @@ void ReadSettings() {
   text::AddBackslash(Chars(settings.tmpPath));
   const std::string tmpDefault(settings.tmpPath.view());
 
-  if (!config::ReadConfigFile(run::fileNames.configFile)) return;
+  if (!config::ReadConfigFile(runlog::fileNames.configFile)) return;
 
   ReadNumbersAndSwitches();
   ReadTextsAndBoards();
   ReadPaths(tmpDefault);
 
-  BuildName(run::fileNames.logFile, settings.logPath, "TALLYRIX.LOG");
+  BuildName(runlog::fileNames.logFile, settings.logPath, "TALLYRIX.LOG");
   BuildName(settings.userFile, settings.userPath, "MUSER.DAT");
-  BuildName(run::fileNames.helpList, settings.helpPath, "VOTEHELP.CFG");
+  BuildName(runlog::fileNames.helpList, settings.helpPath, "VOTEHELP.CFG");
 }
 
 }  // namespace state

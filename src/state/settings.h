@@ -60,7 +60,7 @@ void InitSettings();
 // Finds localBoxName from MAUSVAR.DAT in MAUSPATH (or the current directory).
 void ReadLocalBoxName();
 // Reads every key with its default and builds the derived names (also the log file and
-// help-text list names of run::fileNames).
+// help-text list names of runlog::fileNames).
 void ReadSettings();
 
 }  // namespace state

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/config_file.h"
-#include "run/run_state.h"
+#include "runlog/run_state.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
@@ -22,7 +22,7 @@ class SettingsTest : public testing::Test {
  protected:
   void SetUp() override {
     config::DisposeConfig();
-    run::InitRunState();
+    runlog::InitRunState();
     InitSettings();
   }
   void TearDown() override { config::DisposeConfig(); }
@@ -30,7 +30,7 @@ class SettingsTest : public testing::Test {
   // Writes the settings file (UTF-8 fixture, stored as CP437) and reads the settings.
   void Read(std::string_view utf8) {
     dir_.Write("TALLYRIX.CFG", text::Utf8ToCp437(utf8));
-    text::Assign(run::fileNames.configFile, dir_.Join("TALLYRIX.CFG"));
+    text::Assign(runlog::fileNames.configFile, dir_.Join("TALLYRIX.CFG"));
     ReadSettings();
   }
 
@@ -75,9 +75,9 @@ TEST_F(SettingsTest, EveryKeyHasItsDefault) {
   EXPECT_EQ(s.tmpPath.view(), "D:\\TEMP\\");
   EXPECT_EQ(s.helpPath.view(), "HELP\\");
   EXPECT_EQ(s.templatePath.view(), "TEMPLATE\\");
-  EXPECT_EQ(run::fileNames.logFile.view(), "TALLYRIX.LOG");
+  EXPECT_EQ(runlog::fileNames.logFile.view(), "TALLYRIX.LOG");
   EXPECT_EQ(s.userFile.view(), "MUSER.DAT");
-  EXPECT_EQ(run::fileNames.helpList.view(), "HELP\\VOTEHELP.CFG");
+  EXPECT_EQ(runlog::fileNames.helpList.view(), "HELP\\VOTEHELP.CFG");
 }
 
 TEST_F(SettingsTest, ValuesFromTheFileReplaceTheDefaults) {
@@ -119,11 +119,11 @@ TEST_F(SettingsTest, PathsEndWithABackslashAndPrefixTheDerivedNames) {
   };
   for (const Case& c : cases) {
     config::DisposeConfig();
-    run::InitRunState();
+    runlog::InitRunState();
     Read("LogPath := '" + std::string(c.logPath) + "';\r\nHelpPath := " + std::string(c.helpPath) +
          ";\r\nUserPath := '" + std::string(c.userPath) + "';\r\n");
-    EXPECT_EQ(run::fileNames.logFile.view(), c.logFile);
-    EXPECT_EQ(run::fileNames.helpList.view(), c.helpList);
+    EXPECT_EQ(runlog::fileNames.logFile.view(), c.logFile);
+    EXPECT_EQ(runlog::fileNames.helpList.view(), c.helpList);
     EXPECT_EQ(settings.userFile.view(), c.userFile);
   }
 }
@@ -149,7 +149,7 @@ TEST_F(SettingsTest, TmpPathDefaultsToTmpWithABackslash) {
 }
 
 TEST_F(SettingsTest, WithoutSettingsFileEverySettingIsZeroButTmpPath) {
-  text::Assign(run::fileNames.configFile, dir_.Join("NOWHERE.CFG"));
+  text::Assign(runlog::fileNames.configFile, dir_.Join("NOWHERE.CFG"));
   ScopedEnv mausPath("MAUSPATH", nullptr);
   ScopedEnv path("PATH", "");
   ReadSettings();
@@ -163,10 +163,10 @@ TEST_F(SettingsTest, WithoutSettingsFileEverySettingIsZeroButTmpPath) {
   EXPECT_EQ(settings.helpPath.view(), "");
   EXPECT_EQ(settings.tmpPath.view(), "D:\\TEMP\\");
   EXPECT_EQ(settings.userFile.view(), "");
-  EXPECT_EQ(run::fileNames.logFile.view(), "TALLYRIX.LOG");
-  EXPECT_EQ(run::fileNames.helpList.view(), "VOTEHELP.CFG");
-  EXPECT_EQ(run::fileNames.dataFile.view(), "TALLYRIX.DAT");
-  EXPECT_EQ(run::fileNames.leaderList.view(), "TALLYRIX.ALS");
+  EXPECT_EQ(runlog::fileNames.logFile.view(), "TALLYRIX.LOG");
+  EXPECT_EQ(runlog::fileNames.helpList.view(), "VOTEHELP.CFG");
+  EXPECT_EQ(runlog::fileNames.dataFile.view(), "TALLYRIX.DAT");
+  EXPECT_EQ(runlog::fileNames.leaderList.view(), "TALLYRIX.ALS");
 }
 
 // MAUSVAR.DAT: a counted name at offset 63, or else a counted short name at offset 50.

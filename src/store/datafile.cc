@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "fileio/file_io.h"
-#include "run/log.h"
 #include "run/module_registry.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/ballot_record.h"
 #include "state/records.h"
 #include "text/console.h"
@@ -29,20 +29,20 @@ constexpr int kWrongFormatExit = 128;
 bool readFailed = false;
 
 std::string_view DataFileName() {
-  return run::fileNames.dataFile.view();
+  return runlog::fileNames.dataFile.view();
 }
 
 void LogNamed(std::string_view prefix, std::string_view suffix) {
-  run::LogPart(prefix);
-  run::LogPart(DataFileName());
-  run::LogLine(suffix);
+  runlog::LogPart(prefix);
+  runlog::LogPart(DataFileName());
+  runlog::LogLine(suffix);
 }
 
 void TraceNamed(std::string_view prefix, std::string_view suffix) {
-  if (!run::runFlags.debugMode) return;
+  if (!runlog::runFlags.debugMode) return;
   std::string line(prefix);
   line.append(DataFileName()).append(suffix);
-  run::TraceLine(line);
+  runlog::TraceLine(line);
 }
 
 // Files of one major version share the record layout; minor versions do not matter.
@@ -122,7 +122,7 @@ void ReadDatafile() {
     ReadRecords(f);
   }
   fileio::CloseFile(f);
-  run::TraceLine(" ' (ReadDatafile): Datei geschlossen");
+  runlog::TraceLine(" ' (ReadDatafile): Datei geschlossen");
 }
 
 void WriteDatafile() {
@@ -147,7 +147,7 @@ void WriteDatafile() {
     ReportWriteFailure();
     return;
   }
-  run::TraceLine(" ' (WriteDatafile): Datei geschlossen");
+  runlog::TraceLine(" ' (WriteDatafile): Datei geschlossen");
 }
 
 }  // namespace store

@@ -16,7 +16,7 @@ namespace store {
 // Forgets that a read failed; start-up and tests call it.
 void InitDatafile();
 
-// Fills the ballot table from run::fileNames.dataFile. A file of the wrong format ends the
+// Fills the ballot table from runlog::fileNames.dataFile. A file of the wrong format ends the
 // program with exit code 128 and is left untouched.
 // REQUIRES: every slot free (state::InitBallotTable).
 void ReadDatafile();

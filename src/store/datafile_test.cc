@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/ballot_record.h"
 #include "state/records.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -38,24 +38,24 @@ std::string StoredRecord(std::string_view name, std::string_view key = "ABCDEFGH
 class DatafileTest : public testing::Test {
  protected:
   void SetUp() override {
-    run::InitRunState();
-    run::runFlags.debugMode = true;
-    text::Assign(run::fileNames.dataFile, dir_.Join("TALLYRIX.DAT"));
-    ASSERT_TRUE(fileio::CreateFile(run::logFile, dir_.Join("TALLYRIX.LOG"),
+    runlog::InitRunState();
+    runlog::runFlags.debugMode = true;
+    text::Assign(runlog::fileNames.dataFile, dir_.Join("TALLYRIX.DAT"));
+    ASSERT_TRUE(fileio::CreateFile(runlog::logFile, dir_.Join("TALLYRIX.LOG"),
                                    fileio::Access::kWriteOnly, fileio::CreateKind::kReplace));
     state::InitBallotTable();
     InitDatafile();
   }
   void TearDown() override {
-    fileio::CloseFile(run::logFile);
-    run::InitRunState();
+    fileio::CloseFile(runlog::logFile);
+    runlog::InitRunState();
   }
 
   std::string Log() {
-    fileio::FlushFile(run::logFile);
+    fileio::FlushFile(runlog::logFile);
     return dir_.Read("TALLYRIX.LOG");
   }
-  std::string Name() const { return std::string(run::fileNames.dataFile.view()); }
+  std::string Name() const { return std::string(runlog::fileNames.dataFile.view()); }
   void Store(std::string_view bytes) const { dir_.Write("TALLYRIX.DAT", bytes); }
   std::string Stored() const { return dir_.Read("TALLYRIX.DAT"); }
 
@@ -175,7 +175,7 @@ TEST_F(DatafileTest, UnreadableFileIsNotOverwrittenAtTheEnd) {
 }
 
 TEST_F(DatafileTest, FailedCreationIsReported) {
-  text::Assign(run::fileNames.dataFile, dir_.Join("MISSING/TALLYRIX.DAT"));
+  text::Assign(runlog::fileNames.dataFile, dir_.Join("MISSING/TALLYRIX.DAT"));
   text::Assign(state::ballotTable[0].name, "Wahl");
   WriteDatafile();
   EXPECT_NE(

@@ -5,9 +5,9 @@
 
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
-#include "run/tallyrix.h"
+#include "runlog/log.h"
+#include "runlog/program.h"
+#include "runlog/run_state.h"
 #include "state/settings.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -34,15 +34,15 @@ WriterState writer;
 
 // The log writers keep quiet without a log; the INFILE writer does the same without INFILE.
 void Put(std::string_view s) {
-  if (run::infileHandle != nullptr) fileio::WriteString(run::infileHandle, s);
+  if (runlog::infileHandle != nullptr) fileio::WriteString(runlog::infileHandle, s);
 }
 
 void PutLineEnd() {
-  if (run::infileHandle != nullptr) fileio::WriteLn(run::infileHandle);
+  if (runlog::infileHandle != nullptr) fileio::WriteLn(runlog::infileHandle);
 }
 
 void FlushInDebugMode() {
-  if (run::runFlags.debugMode) fileio::FlushFile(run::infileHandle);
+  if (runlog::runFlags.debugMode) fileio::FlushFile(runlog::infileHandle);
 }
 
 std::string_view Decimal(std::uint16_t n, std::array<char, 8>& digits) {
@@ -59,16 +59,16 @@ void PutField(char key, std::string_view field) {
 }
 
 void LogPartHeader(const state::MailRecord& m, std::string_view id) {
-  run::LogPart(" > ");
-  run::LogPart(id);
-  run::LogPart(": ");
-  run::LogPart(m.sender);
+  runlog::LogPart(" > ");
+  runlog::LogPart(id);
+  runlog::LogPart(": ");
+  runlog::LogPart(m.sender);
   if (!m.group.empty()) {
-    run::LogPart(" in ");
-    run::LogLine(m.group);
+    runlog::LogPart(" in ");
+    runlog::LogLine(m.group);
   } else {
-    run::LogPart(" an ");
-    run::LogLine(m.recipient);
+    runlog::LogPart(" an ");
+    runlog::LogLine(m.recipient);
   }
 }
 
@@ -142,9 +142,9 @@ void WriteSignature() {
   const std::string_view fileName = signature.substr(1);
   fileio::File file = nullptr;
   if (!fileio::OpenFile(file, fileName, fileio::Access::kReadOnly)) {
-    run::LogPart(" * Konnte Datei für Signature '"_cp);
-    run::LogPart(fileName);
-    run::LogLine("' nicht öffnen!"_cp);
+    runlog::LogPart(" * Konnte Datei für Signature '"_cp);
+    runlog::LogPart(fileName);
+    runlog::LogLine("' nicht öffnen!"_cp);
     return;
   }
   text::FixedText<1024> line;
@@ -156,15 +156,15 @@ void WriteSignature() {
 }
 
 void WriteClosingLine() {
-  WriteMailText(run::Banner());
-  WriteMailLine(run::Timestamp());
+  WriteMailText(runlog::Banner());
+  WriteMailLine(runlog::Timestamp());
 }
 
 }  // namespace
 
 void InitInfileWriter() {
-  const std::uint32_t day = dates::DayNumber(run::startDate);
-  const dates::Time& t = run::startTime;
+  const std::uint32_t day = dates::DayNumber(runlog::startDate);
+  const dates::Time& t = runlog::startTime;
   // Unsigned arithmetic: the product wraps modulo 2^32 as intended.
   SetMessageCounter(((day * 24u + t.hour) * 60u + t.minute) * 60u + t.second);
   writer.savedMail = state::MailRecord{};

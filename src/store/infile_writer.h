@@ -32,14 +32,14 @@ namespace store {
 // Bytes of body text a line can hold behind its leading ":"; more is dropped.
 inline constexpr std::size_t kMailLineText = 1024;
 
-// Counter from run::startDate/startTime, K := 0, line buffer ":", no mail open.
+// Counter from runlog::startDate/startTime, K := 0, line buffer ":", no mail open.
 void InitInfileWriter();
 // Sets C (and K := 0); lets a caller reproduce a known identifier sequence.
 void SetMessageCounter(std::uint32_t c);
 // Draws the next identifier into id (cut to its capacity).
 void NextMessageId(text::Text id);
 
-// Starts a mail from mail and writes the header of its first part into run::infileHandle;
+// Starts a mail from mail and writes the header of its first part into runlog::infileHandle;
 // id receives the mail's identifier. A refId without "@" is emptied in the caller's record,
 // since only identifiers the box gave can be referred to.
 // REQUIRES: no mail is open.

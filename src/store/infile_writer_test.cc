@@ -9,8 +9,8 @@
 
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/settings.h"
 #include "tests/support/mail_writer_fixture.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -311,7 +311,7 @@ TEST_F(InfileWriterTest, DebugModeFlushesEveryLine) {
   WriteMailLine("eins");
   EXPECT_EQ(dir.Read("INFILE.TXT"), "");  // still in the file's buffer
 
-  run::runFlags.debugMode = true;
+  runlog::runFlags.debugMode = true;
   WriteMailLine("zwei");
   EXPECT_EQ(
       SplitCrlfLines(dir.Read("INFILE.TXT")),
@@ -359,7 +359,7 @@ TEST(MessageIdTest, LettersAreTheBase26DigitsOfTheCounter) {
 TEST(MessageIdTest, CounterStartsFromTheStartOfTheRun) {
   ::setenv("TALLYRIX_NOW", "19970816123456", 1);
   dates::InitClock();
-  run::InitRunState();
+  runlog::InitRunState();
   InitInfileWriter();
   ::unsetenv("TALLYRIX_NOW");
   // Day number 729617, so C = 729617 * 86400 + 45296 mod 2^32 = 2909411952.

@@ -4,8 +4,8 @@
 
 #include "config/config_file.h"
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/eligibility.h"
 #include "text/strings.h"
 
@@ -40,7 +40,7 @@ void ReadSettingsLeaders() {
 
 void ReadListFile() {
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, run::fileNames.leaderList, fileio::Access::kReadOnly)) return;
+  if (!fileio::OpenFile(f, runlog::fileNames.leaderList, fileio::Access::kReadOnly)) return;
   text::FixedText<kListLineCapacity> line;
   while (!TableFull() && !fileio::AtEnd(f)) {
     fileio::ReadLine(f, line);
@@ -69,9 +69,9 @@ void WriteListEntries(fileio::File f) {
 }
 
 void ReportWriteFailure() {
-  run::LogPart(" * (WriteChefs): Konnte Cheffile '");
-  run::LogPart(run::fileNames.leaderList.view());
-  run::LogLine("' nicht neu anlegen!");
+  runlog::LogPart(" * (WriteChefs): Konnte Cheffile '");
+  runlog::LogPart(runlog::fileNames.leaderList.view());
+  runlog::LogLine("' nicht neu anlegen!");
 }
 
 bool FindByName(std::string_view name, std::size_t& index) {
@@ -110,7 +110,7 @@ void ReadChefs() {
 }
 
 void WriteChefs() {
-  const std::string_view name = run::fileNames.leaderList.view();
+  const std::string_view name = runlog::fileNames.leaderList.view();
   if (!HasListEntries()) {
     fileio::DeleteFile(name);
     return;

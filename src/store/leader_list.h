@@ -17,7 +17,7 @@
 
 namespace store {
 
-// Fills the table from the settings, then from the list file (run::fileNames.leaderList),
+// Fills the table from the settings, then from the list file (runlog::fileNames.leaderList),
 // until 32 entries are used. A missing file is no error.
 // REQUIRES: the table is empty (state::InitLeaderTable).
 void ReadChefs();

@@ -10,8 +10,8 @@
 
 #include "config/config_file.h"
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/records.h"
 #include "state/settings.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -59,16 +59,16 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
 class LeaderListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run::InitRunState();
+    runlog::InitRunState();
     state::InitSettings();
     state::InitLeaderTable();
     text::Assign(state::settings.confPath, "CONF\\");
     std::filesystem::create_directory(dir.Join("CONF"));
-    ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+    ASSERT_TRUE(fileio::CreateFile(runlog::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
                                    fileio::CreateKind::kReplace));
   }
   void TearDown() override {
-    fileio::CloseFile(run::logFile);
+    fileio::CloseFile(runlog::logFile);
     config::DisposeConfig();
     state::InitLeaderTable();
   }
@@ -78,7 +78,7 @@ class LeaderListTest : public ::testing::Test {
     ASSERT_TRUE(config::ReadConfigFile("TALLYRIX.CFG"));
   }
   std::string Log() {
-    fileio::FlushFile(run::logFile);
+    fileio::FlushFile(runlog::logFile);
     return dir.Read("TALLYRIX.LOG");
   }
 
@@ -134,11 +134,11 @@ TEST_F(LeaderListTest, TableWithoutListEntriesRemovesTheFile) {
 
 TEST_F(LeaderListTest, WriteFailureIsLoggedAndLeavesNoNewFile) {
   SetTable({{"Anna Beispiel @ XY1", state::fromList}, {"Bert Muster @ XY2", state::oneTime}});
-  text::Assign(run::fileNames.leaderList, "FEHLT\\TALLYRIX.ALS");
+  text::Assign(runlog::fileNames.leaderList, "FEHLT\\TALLYRIX.ALS");
   WriteChefs();
   // A directory in the way of the rename: the new file is dropped, nothing else changes.
   std::filesystem::create_directory(dir.Join("BESETZT"));
-  text::Assign(run::fileNames.leaderList, "BESETZT");
+  text::Assign(runlog::fileNames.leaderList, "BESETZT");
   WriteChefs();
   EXPECT_TRUE(std::filesystem::is_directory(dir.Join("BESETZT")));
   EXPECT_EQ(Log(),

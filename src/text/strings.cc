@@ -332,11 +332,15 @@ int CompareAddresses(std::string_view a, std::string_view b) {
   return CompareCodes(ca.view(), cb.view());
 }
 
-bool IsMausNetAddress(std::string_view address) {
-  const std::size_t at = address.find('@');
-  if (at == std::string_view::npos) return false;
-  const std::string_view box = TrimmedView(address.substr(at + 1));
-  return !Contains(box, ' ') && !Contains(box, '.');
+bool MatchCommand(std::string_view word, std::string_view subject, std::size_t& position) {
+  position = PosNoCase(word, subject);
+  if (position == kNotFound) return false;
+  return TrimmedView(subject.substr(0, position)).empty();
+}
+
+bool MatchCommand(std::string_view word, std::string_view subject) {
+  std::size_t position = 0;
+  return MatchCommand(word, subject, position);
 }
 
 }  // namespace text

@@ -53,6 +53,12 @@ std::size_t PosNoCase(std::string_view pattern, std::string_view text);
 // equals "UEBERSICHT".
 int CompareTextNoCase(std::string_view a, std::string_view b);
 
+// TRUE when the word occurs in the subject with only blanks before its first occurrence,
+// both compared in upper case; position is where the word begins. An empty word never
+// matches. Any text may follow the word, so "Listen" is the command "Liste".
+bool MatchCommand(std::string_view word, std::string_view subject, std::size_t& position);
+bool MatchCommand(std::string_view word, std::string_view subject);
+
 // Address operations on "name @ box".
 // Rewrites the address as "Name @ BOX": a MausNet box name (no blank, no dot; also none)
 // gets a name-cased name and an upper-cased box, and the result is true; an Internet domain
@@ -62,8 +68,6 @@ bool NormalizeAddress(Text address);
 // -1, 0 or +1 on normalised copies (128 characters); two MausNet addresses are compared
 // transliterated as well, so "Jörg @ XY1" equals "joerg@xy1".
 int CompareAddresses(std::string_view a, std::string_view b);
-// True when there is an "@" and the box part behind it holds neither a blank nor a dot.
-bool IsMausNetAddress(std::string_view address);
 
 }  // namespace text
 

@@ -306,16 +306,43 @@ TEST(AddressTest, CompareAddresses) {
   }
 }
 
-TEST(AddressTest, IsMausNetAddress) {
+TEST(MatchCommandTest, OnlyBlanksMayStandBeforeTheFirstOccurrence) {
   struct Case {
-    std::string_view address;
-    bool mausNet;
+    const char* word;
+    const char* subject;
+    bool match;
+    std::size_t position;
   };
-  constexpr Case cases[] = {
-      {"anna @ xy1", true}, {"anna @  xy1  ", true},    {"a.b@xy1", true}, {"anna@", true},
-      {"anna@a.b", false},  {"anna @ maus net", false}, {"anna", false},
+  const std::vector<Case> cases = {
+      {"Neuer CFV:", "Neuer CFV: Test", true, 0},
+      {"Neuer CFV:", "  neuer cfv: Test", true, 2},
+      {"Neuer CFV:", "Re: Neuer CFV: Test", false, 4},
+      {"Neuer CFV:", "AW:Neuer CFV: Test", false, 3},
+      {"Neuer CFV:", "\tNeuer CFV: Test", false, 1},
+      {"Liste", "Listen", true, 0},
+      {"Liste", "AL Liste", false, 3},
+      {"AL Liste", "al liste", true, 0},
+      {"CFV:", "Stand CFV: Wahl", false, 6},
+      {"Stand CFV:", "Stand CFV: Wahl", true, 0},
+      {"CFV:", "x CFV: y CFV:", false, 2},
+      {"CFV:", "CFV", false, kNotFound},
+      {"Ändere CFV:", "ÄNDERE cfv: Wahl", true, 0},
+      {"Lösche Hilfe:", "  lÖsche hilfe: Urnen", true, 2},
+      {"Verlängere CFO:", "Verlaengere CFO: Wahl", false, kNotFound},
+      {"Grüße", "GRÜßE", true, 0},
+      {"Grüße", "GRÜSSE", false, kNotFound},
+      {"", "Liste", false, kNotFound},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsMausNetAddress(c.address), c.mausNet) << c.address;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " / " + c.subject);
+    const std::string word = Utf8ToCp437(c.word);
+    const std::string subject = Utf8ToCp437(c.subject);
+    std::size_t position = 99;
+    EXPECT_EQ(MatchCommand(word, subject, position), c.match);
+    if (c.position != kNotFound) {
+      EXPECT_EQ(position, c.position);
+    }
+  }
 }
 
 }  // namespace

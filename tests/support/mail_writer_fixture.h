@@ -11,8 +11,8 @@
 
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
 #include "tests/support/crlf_lines.h"
@@ -31,30 +31,30 @@ class MailWriterTest : public ::testing::Test {
   void SetUp() override {
     ::setenv("TALLYRIX_NOW", "19970816123456", 1);
     dates::InitClock();
-    run::InitRunState();
+    runlog::InitRunState();
     state::InitSettings();
     state::settings.maxMessageSize = 16000;
     store::InitInfileWriter();
     store::SetMessageCounter(0);
-    ASSERT_TRUE(fileio::CreateFile(run::infileHandle, "INFILE.TXT", fileio::Access::kWriteOnly,
+    ASSERT_TRUE(fileio::CreateFile(runlog::infileHandle, "INFILE.TXT", fileio::Access::kWriteOnly,
                                    fileio::CreateKind::kReplace));
-    ASSERT_TRUE(fileio::CreateFile(run::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+    ASSERT_TRUE(fileio::CreateFile(runlog::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
                                    fileio::CreateKind::kReplace));
   }
   void TearDown() override {
-    fileio::CloseFile(run::infileHandle);
-    fileio::CloseFile(run::logFile);
-    run::runFlags = run::RunFlags{};
+    fileio::CloseFile(runlog::infileHandle);
+    fileio::CloseFile(runlog::logFile);
+    runlog::runFlags = runlog::RunFlags{};
     ::unsetenv("TALLYRIX_NOW");
   }
 
   // Each closes its file, so everything written so far is read back.
   Lines Infile() {
-    fileio::CloseFile(run::infileHandle);
+    fileio::CloseFile(runlog::infileHandle);
     return SplitCrlfLines(dir.Read("INFILE.TXT"));
   }
   Lines Log() {
-    fileio::CloseFile(run::logFile);
+    fileio::CloseFile(runlog::logFile);
     return SplitCrlfLines(dir.Read("TALLYRIX.LOG"));
   }
 

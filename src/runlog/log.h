@@ -1,15 +1,15 @@
 // The run's log TALLYRIX.LOG, which every run appends to. Lines are CP437 with CR LF ends;
 // their first three characters tell their kind (" * " error, " ' " trace, " - " progress,
 // "   " outcome, " ! " warning, " ? " unusable input, " < " / " > " mails, " : " log block).
-#ifndef TALLYRIX_RUN_LOG_H_
-#define TALLYRIX_RUN_LOG_H_
+#ifndef TALLYRIX_RUNLOG_LOG_H_
+#define TALLYRIX_RUNLOG_LOG_H_
 
 #include <string_view>
 
 #include "fileio/file_io.h"
 #include "text/fixed_text.h"
 
-namespace run {
+namespace runlog {
 
 // The open log, absent before OpenFiles and when opening failed.
 extern fileio::File logFile;
@@ -27,6 +27,6 @@ void LogStamp();
 // Trace lines (" ' ") are written only in debug mode.
 void TraceLine(std::string_view s);
 
-}  // namespace run
+}  // namespace runlog
 
-#endif  // TALLYRIX_RUN_LOG_H_
+#endif  // TALLYRIX_RUNLOG_LOG_H_

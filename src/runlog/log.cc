@@ -1,11 +1,11 @@
-#include "run/log.h"
+#include "runlog/log.h"
 
 #include "dates/date_time.h"
-#include "run/run_state.h"
+#include "runlog/run_state.h"
 #include "text/console.h"
 #include "text/strings.h"
 
-namespace run {
+namespace runlog {
 
 fileio::File logFile = nullptr;
 
@@ -47,4 +47,4 @@ void TraceLine(std::string_view s) {
   if (runFlags.debugMode) LogLine(s);
 }
 
-}  // namespace run
+}  // namespace runlog

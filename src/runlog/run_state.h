@@ -1,13 +1,13 @@
 // Run flags and file names of one run, set at start-up and by the command line, read by
 // every subsystem.
-#ifndef TALLYRIX_RUN_RUN_STATE_H_
-#define TALLYRIX_RUN_RUN_STATE_H_
+#ifndef TALLYRIX_RUNLOG_RUN_STATE_H_
+#define TALLYRIX_RUNLOG_RUN_STATE_H_
 
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
 #include "text/fixed_text.h"
 
-namespace run {
+namespace runlog {
 
 struct RunFlags {
   bool quietMode = false;
@@ -42,6 +42,6 @@ extern dates::Time startTime;
 // "TALLYRIX.LOG", "TALLYRIX.ALS", "TALLYRIX.DAT", "INFILE.TXT", "OUTFILE.TXT").
 void InitRunState();
 
-}  // namespace run
+}  // namespace runlog
 
-#endif  // TALLYRIX_RUN_RUN_STATE_H_
+#endif  // TALLYRIX_RUNLOG_RUN_STATE_H_

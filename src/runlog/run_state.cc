@@ -1,9 +1,9 @@
-#include "run/run_state.h"
+#include "runlog/run_state.h"
 
 #include "text/cp437.h"
 #include "text/strings.h"
 
-namespace run {
+namespace runlog {
 
 RunFlags runFlags;
 FileNames fileNames;
@@ -25,4 +25,4 @@ void InitRunState() {
   text::Assign(fileNames.outfile, "OUTFILE.TXT");
 }
 
-}  // namespace run
+}  // namespace runlog
