@@ -39,16 +39,11 @@ void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateNa
   const text::FixedText<256> name = TemplateFileName(templateName);
   fileio::File file = nullptr;
   if (!fileio::OpenFile(file, name, fileio::Access::kReadOnly)) {
-    runlog::LogPart(" * (DoAnswerForm): Formulartext "_cp);
-    runlog::LogPart(name);
-    runlog::LogLine(" konnte nicht geöffnet werden!"_cp);
+    runlog::LogLine(" * (DoAnswerForm): Formulartext "_cp, name,
+                    " konnte nicht geöffnet werden!"_cp);
     return;
   }
-  if (runlog::runFlags.debugMode) {
-    runlog::LogPart(" ' (DoAnswerForm): Formulartext '"_cp);
-    runlog::LogPart(name);
-    runlog::LogLine("' geöffnet"_cp);
-  }
+  runlog::TraceLine(" ' (DoAnswerForm): Formulartext '"_cp, name, "' geöffnet"_cp);
   if (incoming != nullptr) {
     state::replyMail.refId = incoming->id;
     state::replyMail.refMsgId = incoming->msgId;

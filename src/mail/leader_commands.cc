@@ -44,9 +44,7 @@ void ReplyLine(std::string_view address, std::string_view outcome) {
 }
 
 void LogOutcome(std::string_view address, std::string_view outcome) {
-  runlog::LogPart("   ");
-  runlog::LogPart(address);
-  runlog::LogLine(outcome);
+  runlog::LogLine("   ", address, outcome);
 }
 
 // An empty line, the notice, an empty line.
@@ -66,8 +64,7 @@ Address Normalized(std::string_view line) {
 bool AddAndReport(const Address& address, state::LeaderSource source) {
   if (!store::AddLeader(address.view(), source)) {
     ReplyLine(address.view(), " konnte nicht eingetragen werden, die AL-Liste ist voll!");
-    runlog::LogPart(" ! AL-Liste voll: ");
-    runlog::LogLine(address.view());
+    runlog::LogLine(" ! AL-Liste voll: ", address.view(), "");
     return false;
   }
   const std::string_view outcome =

@@ -65,7 +65,6 @@ void StartComponents() {
   RegisterModule("VoteGlobals", 0, 0, ' ', 1997, 8, 16, nullptr);
 
   store::InitInfileWriter();
-  store::InitDatafile();
   mail::InitOutfileReader();
   RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, VoteFilesTermination);
   RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
@@ -95,12 +94,6 @@ bool OpenLog() {
   return true;
 }
 
-void LogFailure(std::string_view before, std::string_view name, std::string_view after) {
-  runlog::LogPart(before);
-  runlog::LogPart(name);
-  runlog::LogLine(after);
-}
-
 // Proves only that the data file can be opened, or created on a first run; the data file
 // reader opens it again.
 bool ProbeDatafile() {
@@ -108,8 +101,8 @@ bool ProbeDatafile() {
   if (!fileio::OpenFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite) &&
       !fileio::CreateFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite,
                           fileio::CreateKind::kCreateNew)) {
-    LogFailure(" * Konnte Datenfile '"_cp, runlog::fileNames.dataFile,
-               "' nicht öffnen oder neu anlegen!"_cp);
+    runlog::LogLine(" * Konnte Datenfile '"_cp, runlog::fileNames.dataFile,
+                    "' nicht öffnen oder neu anlegen!"_cp);
     return false;
   }
   fileio::CloseFile(f);
@@ -119,7 +112,7 @@ bool ProbeDatafile() {
 bool OpenOutfile() {
   if (fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile, fileio::Access::kReadOnly))
     return true;
-  LogFailure(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
+  runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
   return false;
 }
 
@@ -128,7 +121,8 @@ bool CreateInfile() {
                          fileio::CreateKind::kReplace)) {
     return true;
   }
-  LogFailure(" * Konnte Ausgabe-Infile '"_cp, runlog::fileNames.infile, "' nicht erzeugen!"_cp);
+  runlog::LogLine(" * Konnte Ausgabe-Infile '"_cp, runlog::fileNames.infile,
+                  "' nicht erzeugen!"_cp);
   return false;
 }
 
@@ -177,10 +171,12 @@ void Main() {
   Phase("ReadHelpfiles");
   ReadHelpfiles();
   Phase("ReadChefs");
-  store::ReadChefs();
+  const bool leadersRead = store::ReadChefs();
+  store::DatafileOutcome datafile = store::DatafileOutcome::kNotReadable;
   if (VoteFunctionsEnabled()) {
     Phase("ReadDatafile");
-    store::ReadDatafile();
+    datafile = store::ReadDatafile();
+    if (datafile == store::DatafileOutcome::kWrongFormat) Halt(store::kWrongFormatExit);
     if (runlog::runFlags.quietMode) {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
@@ -193,10 +189,10 @@ void Main() {
   Phase("WriteInfile");
   if (VoteFunctionsEnabled()) {
     Phase("WriteDatafile");
-    store::WriteDatafile();
+    store::WriteDatafile(datafile);
   }
   Phase("WriteChefs");
-  store::WriteChefs();
+  store::WriteChefs(leadersRead);
   store::ReleaseLeaders();
   Phase("WriteHelpfiles");
   WriteHelpfiles();

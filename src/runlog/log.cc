@@ -31,6 +31,12 @@ void LogLine(std::string_view s) {
   if (runFlags.logToStdout) text::ConsoleLine(s);
 }
 
+void LogLine(std::string_view head, std::string_view name, std::string_view tail) {
+  LogPart(head);
+  LogPart(name);
+  LogLine(tail);
+}
+
 text::FixedText<24> Timestamp() {
   text::FixedText<24> stamp;
   text::Assign(stamp, dates::DateToString(dates::Today(), '.'));
@@ -45,6 +51,14 @@ void LogStamp() {
 
 void TraceLine(std::string_view s) {
   if (runFlags.debugMode) LogLine(s);
+}
+
+void TraceLine(std::string_view head, std::string_view name, std::string_view tail) {
+  if (runFlags.debugMode) LogLine(head, name, tail);
+}
+
+void FlushInDebugMode(fileio::File f) {
+  if (runFlags.debugMode && f != nullptr) fileio::FlushFile(f);
 }
 
 }  // namespace runlog

@@ -18,6 +18,8 @@ extern fileio::File logFile;
 // write in debug mode, echoed to the console with LOGTOSTDOUT.
 void LogPart(std::string_view s);
 void LogLine(std::string_view s);
+// The common line of an operation about a named thing: head + name + tail.
+void LogLine(std::string_view head, std::string_view name, std::string_view tail);
 // The clock now as "dd.mm.yyyy  hh:mm:ss", as the log, the banner line and the closing line
 // of every mail show it.
 text::FixedText<24> Timestamp();
@@ -26,6 +28,10 @@ void LogStamp();
 
 // Trace lines (" ' ") are written only in debug mode.
 void TraceLine(std::string_view s);
+void TraceLine(std::string_view head, std::string_view name, std::string_view tail);
+
+// Debug mode flushes the exchange files too, so that a crash shows how far the run came.
+void FlushInDebugMode(fileio::File f);
 
 }  // namespace runlog
 

@@ -19,14 +19,11 @@ namespace {
 
 constexpr std::size_t kExpLineCapacity = 1025;
 
-void LogWithName(std::string_view head, std::string_view name, std::string_view tail) {
-  runlog::LogPart(head);
-  runlog::LogPart(name);
-  runlog::LogLine(tail);
-}
-
-void TraceWithName(std::string_view head, std::string_view name, std::string_view tail) {
-  if (runlog::runFlags.debugMode) LogWithName(head, name, tail);
+// " * (" + who + head, for the lines that several operations share.
+std::string Tagged(std::string_view kind, std::string_view who, std::string_view head) {
+  std::string line(kind);
+  line.append(" (").append(who).append(head);
+  return line;
 }
 
 // ---- The user file ----
@@ -55,10 +52,10 @@ constexpr UserFileCheck kLocalSysopCheck = {
 bool OpenUserFile(fileio::File& f, const UserFileCheck& check) {
   const std::string_view name = settings.userFile.view();
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    LogWithName(check.failed, name, check.reason);
+    runlog::LogLine(check.failed, name, check.reason);
     return false;
   }
-  TraceWithName(check.opened, name, "' geöffnet"_cp);
+  runlog::TraceLine(check.opened, name, "' geöffnet"_cp);
   return true;
 }
 
@@ -124,25 +121,16 @@ bool AcceptBoxName(std::string_view box, std::string_view invalidLine) {
 bool OpenExpFile(fileio::File& f, std::string_view box, std::string_view who) {
   const text::FixedText<256> name = ExpFileName(box);
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    runlog::LogPart(" * (");
-    runlog::LogPart(who);
-    LogWithName("): EXP-File '", name, "' konnte nicht geöffnet werden!"_cp);
+    runlog::LogLine(Tagged(" *", who, "): EXP-File '"), name, "' konnte nicht geöffnet werden!"_cp);
     return false;
   }
-  if (runlog::runFlags.debugMode) {
-    runlog::LogPart(" ' (");
-    runlog::LogPart(who);
-    LogWithName("): EXP-File '", name, "' geöffnet"_cp);
-  }
+  runlog::TraceLine(Tagged(" '", who, "): EXP-File '"), name, "' geöffnet"_cp);
   return true;
 }
 
 void CloseExpFile(fileio::File& f, std::string_view who) {
   fileio::CloseFile(f);
-  if (!runlog::runFlags.debugMode) return;
-  runlog::LogPart(" ' (");
-  runlog::LogPart(who);
-  runlog::LogLine("): Datei geschlossen");
+  runlog::TraceLine(Tagged(" '", who, "): Datei geschlossen"));
 }
 
 // One step of a sysop check; calls counts the steps of the whole check, so that %G lines

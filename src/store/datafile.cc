@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "fileio/file_io.h"
-#include "run/module_registry.h"
 #include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "state/ballot_record.h"
@@ -23,26 +22,17 @@ constexpr std::string_view kVersion = "0100";
 constexpr std::uint32_t kHeaderSize = 8;
 constexpr std::uint32_t kRecordSize = state::kBallotRecordSize;
 constexpr std::size_t kKeyChars = 30;
-constexpr int kWrongFormatExit = 128;
-
-// Set when ReadDatafile could not open the file, so the table was never loaded.
-bool readFailed = false;
 
 std::string_view DataFileName() {
   return runlog::fileNames.dataFile.view();
 }
 
 void LogNamed(std::string_view prefix, std::string_view suffix) {
-  runlog::LogPart(prefix);
-  runlog::LogPart(DataFileName());
-  runlog::LogLine(suffix);
+  runlog::LogLine(prefix, DataFileName(), suffix);
 }
 
 void TraceNamed(std::string_view prefix, std::string_view suffix) {
-  if (!runlog::runFlags.debugMode) return;
-  std::string line(prefix);
-  line.append(DataFileName()).append(suffix);
-  runlog::TraceLine(line);
+  runlog::TraceLine(prefix, DataFileName(), suffix);
 }
 
 // Files of one major version share the record layout; minor versions do not matter.
@@ -63,7 +53,6 @@ void RefuseWrongFormat(fileio::File& f) {
   fileio::CloseFile(f);
   LogNamed(" * (ReadDatafile): Das Datenfile '", "' hat ein falsches Format!");
   text::ConsoleLine(" * Fataler Fehler: Datenfile hat falsches Format!");
-  run::Halt(kWrongFormatExit);
 }
 
 void ReadRecords(fileio::File f) {
@@ -99,55 +88,51 @@ void WriteRecords(fileio::File f) {
 
 }  // namespace
 
-void InitDatafile() {
-  readFailed = false;
-}
-
-void ReadDatafile() {
-  readFailed = false;
+DatafileOutcome ReadDatafile() {
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, DataFileName(), fileio::Access::kReadWrite)) {
-    readFailed = true;
     LogNamed(" * (ReadDatafile): Konnte Datenfile '", "' nicht lesen!");
     text::ConsoleLine(" * Fataler Fehler: Konnte Datenfile nicht lesen!");
-    return;
+    return DatafileOutcome::kNotReadable;
   }
   TraceNamed(" ' (ReadDatafile): Datenfile '", "' geöffnet"_cp);
   // OpenFiles creates the file empty when there is none yet.
   if (fileio::FileLength(f) != 0) {
     if (!HeaderIsValid(f)) {
       RefuseWrongFormat(f);
-      return;
+      return DatafileOutcome::kWrongFormat;
     }
     ReadRecords(f);
   }
   fileio::CloseFile(f);
   runlog::TraceLine(" ' (ReadDatafile): Datei geschlossen");
+  return DatafileOutcome::kRead;
 }
 
-void WriteDatafile() {
-  if (readFailed) {
+bool WriteDatafile(DatafileOutcome readOutcome) {
+  if (readOutcome != DatafileOutcome::kRead) {
     LogNamed(" * (WriteDatafile): Datenfile '",
              "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
-    return;
+    return false;
   }
   fileio::Replacement r;
   if (!fileio::BeginReplacement(r, DataFileName())) {
     ReportWriteFailure();
-    return;
+    return false;
   }
   TraceNamed(" ' (WriteDatafile): Datenfile '", "' angelegt");
   WriteRecords(r.file);
   if (fileio::FileStatus(r.file) != 0) {
     fileio::AbortReplacement(r);
     ReportWriteFailure();
-    return;
+    return false;
   }
   if (!fileio::CommitReplacement(r)) {
     ReportWriteFailure();
-    return;
+    return false;
   }
   runlog::TraceLine(" ' (WriteDatafile): Datei geschlossen");
+  return true;
 }
 
 }  // namespace store

@@ -11,20 +11,24 @@
 #ifndef TALLYRIX_STORE_DATAFILE_H_
 #define TALLYRIX_STORE_DATAFILE_H_
 
+#include <cstdint>
+
 namespace store {
 
-// Forgets that a read failed; start-up and tests call it.
-void InitDatafile();
+enum class DatafileOutcome : std::uint8_t { kRead, kNotReadable, kWrongFormat };
 
-// Fills the ballot table from runlog::fileNames.dataFile. A file of the wrong format ends the
-// program with exit code 128 and is left untouched.
+// The exit code of a run whose data file has the wrong format.
+inline constexpr int kWrongFormatExit = 128;
+
+// Fills the ballot table from runlog::fileNames.dataFile and logs what went wrong. A file
+// of the wrong format is left untouched; the caller ends the run.
 // REQUIRES: every slot free (state::InitBallotTable).
-void ReadDatafile();
+DatafileOutcome ReadDatafile();
 
-// Replaces the data file atomically by the used slots of the table. Writes nothing when
-// the last ReadDatafile could not open the file: the table is then empty only because it
-// was never read, and writing it would destroy every stored ballot.
-void WriteDatafile();
+// Replaces the data file atomically by the used slots of the table; TRUE when the new table
+// is on disk. Writes nothing unless the table was read (readOutcome kRead): it is otherwise
+// empty only because it was never read, and writing it would destroy every stored ballot.
+bool WriteDatafile(DatafileOutcome readOutcome);
 
 }  // namespace store
 

@@ -44,7 +44,6 @@ class DatafileTest : public testing::Test {
     ASSERT_TRUE(fileio::CreateFile(runlog::logFile, dir_.Join("TALLYRIX.LOG"),
                                    fileio::Access::kWriteOnly, fileio::CreateKind::kReplace));
     state::InitBallotTable();
-    InitDatafile();
   }
   void TearDown() override {
     fileio::CloseFile(runlog::logFile);
@@ -72,7 +71,7 @@ TEST_F(DatafileTest, UsedSlotsAreWrittenInOrderAndReadBackPacked) {
   const std::string slot3 = Encoded(state::ballotTable[3]);
   const std::string slot7 = Encoded(state::ballotTable[7]);
 
-  WriteDatafile();
+  EXPECT_TRUE(WriteDatafile(DatafileOutcome::kRead));
   const std::string file = Stored();
   ASSERT_EQ(file.size(), 2546u);
   EXPECT_EQ(file.substr(0, 8), "TaRx0100");
@@ -101,7 +100,7 @@ TEST_F(DatafileTest, StoredRecordsComeBackByteForByte) {
   EXPECT_EQ(state::ballotTable[0].name.view(), "Erste Wahl");
   EXPECT_EQ(state::ballotTable[1].name.view(), "Zweite");
   Store("");
-  WriteDatafile();
+  EXPECT_TRUE(WriteDatafile(DatafileOutcome::kRead));
   EXPECT_EQ(Stored(), file);
 }
 
@@ -113,7 +112,7 @@ TEST_F(DatafileTest, KeyIsCutToThirtyCharacters) {
 }
 
 TEST_F(DatafileTest, EmptyTableIsTheHeaderAlone) {
-  WriteDatafile();
+  EXPECT_TRUE(WriteDatafile(DatafileOutcome::kRead));
   EXPECT_EQ(Stored(), "TaRx0100");
   ReadDatafile();
   EXPECT_EQ(state::UsedBallotSlots(), 0u);
@@ -128,7 +127,7 @@ TEST_F(DatafileTest, AcceptedVersionsShareTheMajorNumber) {
   }
 }
 
-TEST_F(DatafileTest, WrongFormatEndsTheRunWithCode128AndKeepsTheFile) {
+TEST_F(DatafileTest, WrongFormatIsReportedAndKeepsTheFile) {
   const std::string files[] = {
       "TaRx0200" + StoredRecord("Wahl"),
       "TaRx1100" + StoredRecord("Wahl"),
@@ -137,10 +136,9 @@ TEST_F(DatafileTest, WrongFormatEndsTheRunWithCode128AndKeepsTheFile) {
       "TaRx",
       "T",
   };
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
   for (const std::string& file : files) {
     Store(file);
-    EXPECT_EXIT(ReadDatafile(), testing::ExitedWithCode(128), "") << file.substr(0, 8);
+    EXPECT_EQ(ReadDatafile(), DatafileOutcome::kWrongFormat) << file.substr(0, 8);
     EXPECT_EQ(Stored(), file);
   }
 }
@@ -151,15 +149,16 @@ TEST_F(DatafileTest, EmptyFileIsATableWithoutBallots) {
   EXPECT_EQ(state::UsedBallotSlots(), 0u);
   EXPECT_EQ(Log().find(" * "), std::string::npos);
   text::Assign(state::ballotTable[0].name, "Neu");
-  WriteDatafile();
+  EXPECT_TRUE(WriteDatafile(DatafileOutcome::kRead));
   EXPECT_EQ(Stored().size(), 8 + kRecord);
 }
 
 TEST_F(DatafileTest, UnreadableFileIsNotOverwrittenAtTheEnd) {
-  ReadDatafile();  // there is no data file
+  const DatafileOutcome outcome = ReadDatafile();  // there is no data file
+  EXPECT_EQ(outcome, DatafileOutcome::kNotReadable);
   EXPECT_EQ(state::UsedBallotSlots(), 0u);
   text::Assign(state::ballotTable[0].name, "Neu");
-  WriteDatafile();
+  EXPECT_FALSE(WriteDatafile(outcome));
   EXPECT_FALSE(dir_.Exists("TALLYRIX.DAT"));
   const std::string log = Log();
   EXPECT_NE(log.find(" * (ReadDatafile): Konnte Datenfile '" + Name() + "' nicht lesen!\r\n"),
@@ -169,15 +168,14 @@ TEST_F(DatafileTest, UnreadableFileIsNotOverwrittenAtTheEnd) {
 
   // A later successful read makes the table writable again.
   Store("TaRx0100");
-  ReadDatafile();
-  WriteDatafile();
+  EXPECT_TRUE(WriteDatafile(ReadDatafile()));
   EXPECT_EQ(Stored().size(), 8 + kRecord);
 }
 
 TEST_F(DatafileTest, FailedCreationIsReported) {
   text::Assign(runlog::fileNames.dataFile, dir_.Join("MISSING/TALLYRIX.DAT"));
   text::Assign(state::ballotTable[0].name, "Wahl");
-  WriteDatafile();
+  EXPECT_FALSE(WriteDatafile(DatafileOutcome::kRead));
   EXPECT_NE(
       Log().find(" * (WriteDatafile): Konnte Datenfile '" + Name() + "' nicht schreiben!\r\n"),
       std::string::npos);

@@ -41,10 +41,6 @@ void PutLineEnd() {
   if (runlog::infileHandle != nullptr) fileio::WriteLn(runlog::infileHandle);
 }
 
-void FlushInDebugMode() {
-  if (runlog::runFlags.debugMode) fileio::FlushFile(runlog::infileHandle);
-}
-
 std::string_view Decimal(std::uint16_t n, std::array<char, 8>& digits) {
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), n);
   return {digits.data(), static_cast<std::size_t>(result.ptr - digits.data())};
@@ -112,7 +108,7 @@ void WritePartHeader(const state::MailRecord& m, std::string_view id) {
     PutField('G', m.group);
     PutField('D', {&m.distribution, 1});
   }
-  FlushInDebugMode();
+  runlog::FlushInDebugMode(runlog::infileHandle);
 }
 
 void StartNextPart() {
@@ -142,9 +138,7 @@ void WriteSignature() {
   const std::string_view fileName = signature.substr(1);
   fileio::File file = nullptr;
   if (!fileio::OpenFile(file, fileName, fileio::Access::kReadOnly)) {
-    runlog::LogPart(" * Konnte Datei für Signature '"_cp);
-    runlog::LogPart(fileName);
-    runlog::LogLine("' nicht öffnen!"_cp);
+    runlog::LogLine(" * Konnte Datei für Signature '"_cp, fileName, "' nicht öffnen!"_cp);
     return;
   }
   text::FixedText<1024> line;
@@ -229,7 +223,7 @@ void EndMailLine() {
   Put({writer.line.data(), writer.lineLength});
   PutLineEnd();
   writer.partSize += size;
-  FlushInDebugMode();
+  runlog::FlushInDebugMode(runlog::infileHandle);
   ResetLine();
 }
 

@@ -7,6 +7,7 @@
 #include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "state/eligibility.h"
+#include "text/cp437.h"
 #include "text/strings.h"
 
 namespace store {
@@ -38,9 +39,11 @@ void ReadSettingsLeaders() {
   }
 }
 
-void ReadListFile() {
+bool ReadListFile() {
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, runlog::fileNames.leaderList, fileio::Access::kReadOnly)) return;
+  if (!fileio::OpenFile(f, runlog::fileNames.leaderList, fileio::Access::kReadOnly)) {
+    return !fileio::FileExists(runlog::fileNames.leaderList);
+  }
   text::FixedText<kListLineCapacity> line;
   while (!TableFull() && !fileio::AtEnd(f)) {
     fileio::ReadLine(f, line);
@@ -51,6 +54,7 @@ void ReadListFile() {
               read[0] == kPermanentMark ? state::fromList : state::oneTime);
   }
   fileio::CloseFile(f);
+  return true;
 }
 
 bool HasListEntries() {
@@ -68,10 +72,14 @@ void WriteListEntries(fileio::File f) {
   }
 }
 
-void ReportWriteFailure() {
-  runlog::LogPart(" * (WriteChefs): Konnte Cheffile '");
-  runlog::LogPart(runlog::fileNames.leaderList.view());
-  runlog::LogLine("' nicht neu anlegen!");
+// One line for every entry that the failure kept out of the file.
+bool ReportWriteFailure() {
+  for (const state::LeaderEntry& entry : state::leaderTable) {
+    if (!HasName(entry) || entry.source == state::fromSettings) continue;
+    runlog::LogLine(" * (WriteChefs): Konnte Cheffile '", runlog::fileNames.leaderList.view(),
+                    "' nicht neu anlegen!");
+  }
+  return false;
 }
 
 bool FindByName(std::string_view name, std::size_t& index) {
@@ -104,29 +112,29 @@ text::FixedText<256> SysopAlias(std::string_view address) {
 
 }  // namespace
 
-void ReadChefs() {
+bool ReadChefs() {
   ReadSettingsLeaders();
-  ReadListFile();
+  return ReadListFile();
 }
 
-void WriteChefs() {
+bool WriteChefs(bool listRead) {
   const std::string_view name = runlog::fileNames.leaderList.view();
+  if (!listRead) {
+    runlog::LogLine(" * (WriteChefs): Cheffile '", name,
+                    "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
+    return false;
+  }
   if (!HasListEntries()) {
-    fileio::DeleteFile(name);
-    return;
+    return fileio::DeleteFile(name) || !fileio::FileExists(name);
   }
   fileio::Replacement r;
-  if (!fileio::BeginReplacement(r, name)) {
-    ReportWriteFailure();
-    return;
-  }
+  if (!fileio::BeginReplacement(r, name)) return ReportWriteFailure();
   WriteListEntries(r.file);
   if (fileio::FileStatus(r.file) != 0) {
     fileio::AbortReplacement(r);
-    ReportWriteFailure();
-    return;
+    return ReportWriteFailure();
   }
-  if (!fileio::CommitReplacement(r)) ReportWriteFailure();
+  return fileio::CommitReplacement(r) || ReportWriteFailure();
 }
 
 bool FindLeader(std::string_view address, std::size_t& index) {

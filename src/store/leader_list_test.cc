@@ -100,7 +100,7 @@ TEST_F(LeaderListTest, ReadsSettingsThenListAndWritesTheListBack) {
                               {"Dora Nix @ XY4", state::fromList},
                               {"mil Weg @ XY5", state::fromList}}));
 
-  WriteChefs();
+  WriteChefs(true);
   EXPECT_EQ(dir.Read("TALLYRIX.ALS"), Lines({"+:Anna Beispiel @ XY1", "1:Bert Muster @ XY2",
                                              "+:Dora Nix @ XY4", "+:mil Weg @ XY5"}));
   EXPECT_EQ(Log(), "");
@@ -116,7 +116,7 @@ TEST_F(LeaderListTest, TakesTheFirst32Leaders) {
   ASSERT_EQ(entries.size(), 32u);
   EXPECT_EQ(entries.back().name, "Leiter 30 @ XY1");
 
-  WriteChefs();
+  WriteChefs(true);
   const std::string written = dir.Read("TALLYRIX.ALS");
   EXPECT_EQ(written.substr(written.size() - 19), "+:Leiter 30 @ XY1\r\n");
   EXPECT_EQ(written.find("Carl"), std::string::npos);
@@ -125,24 +125,26 @@ TEST_F(LeaderListTest, TakesTheFirst32Leaders) {
 TEST_F(LeaderListTest, TableWithoutListEntriesRemovesTheFile) {
   dir.Write("TALLYRIX.ALS", Lines({"+:Anna Beispiel @ XY1"}));
   SetTable({{"Carl Frei @ XY3", state::fromSettings}});
-  WriteChefs();
+  WriteChefs(true);
   EXPECT_FALSE(dir.Exists("TALLYRIX.ALS"));
-  WriteChefs();  // nothing to delete: no error
+  WriteChefs(true);  // nothing to delete: no error
   EXPECT_FALSE(dir.Exists("TALLYRIX.ALS"));
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(LeaderListTest, WriteFailureIsLoggedAndLeavesNoNewFile) {
+TEST_F(LeaderListTest, WriteFailureIsLoggedForEveryEntryAndLeavesNoNewFile) {
   SetTable({{"Anna Beispiel @ XY1", state::fromList}, {"Bert Muster @ XY2", state::oneTime}});
   text::Assign(runlog::fileNames.leaderList, "FEHLT\\TALLYRIX.ALS");
-  WriteChefs();
+  WriteChefs(true);
   // A directory in the way of the rename: the new file is dropped, nothing else changes.
   std::filesystem::create_directory(dir.Join("BESETZT"));
   text::Assign(runlog::fileNames.leaderList, "BESETZT");
-  WriteChefs();
+  WriteChefs(true);
   EXPECT_TRUE(std::filesystem::is_directory(dir.Join("BESETZT")));
   EXPECT_EQ(Log(),
             Lines({" * (WriteChefs): Konnte Cheffile 'FEHLT\\TALLYRIX.ALS' nicht neu anlegen!",
+                   " * (WriteChefs): Konnte Cheffile 'FEHLT\\TALLYRIX.ALS' nicht neu anlegen!",
+                   " * (WriteChefs): Konnte Cheffile 'BESETZT' nicht neu anlegen!",
                    " * (WriteChefs): Konnte Cheffile 'BESETZT' nicht neu anlegen!"}));
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
@@ -150,6 +152,24 @@ TEST_F(LeaderListTest, WriteFailureIsLoggedAndLeavesNoNewFile) {
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"BESETZT", "CONF", "TALLYRIX.LOG"}));
+}
+
+TEST_F(LeaderListTest, UnreadableListIsLeftAlone) {
+  const std::string list = Lines({"+:Anna Beispiel @ XY1"});
+  dir.Write("TALLYRIX.ALS", list);
+  std::filesystem::permissions(dir.Join("TALLYRIX.ALS"), std::filesystem::perms::none);
+  fileio::File probe = nullptr;
+  if (fileio::OpenFile(probe, "TALLYRIX.ALS", fileio::Access::kReadOnly)) {
+    fileio::CloseFile(probe);
+    GTEST_SKIP() << "the file stays readable for this user";
+  }
+  EXPECT_FALSE(ReadChefs());
+  AddLeader("Bert Muster @ XY2", state::fromList);
+  EXPECT_FALSE(WriteChefs(false));
+  std::filesystem::permissions(dir.Join("TALLYRIX.ALS"), std::filesystem::perms::owner_read);
+  EXPECT_EQ(dir.Read("TALLYRIX.ALS"), list);
+  EXPECT_EQ(Log(), Lines({" * (WriteChefs): Cheffile 'TALLYRIX.ALS' wurde nicht gelesen und "
+                          "bleibt deshalb unverändert!"_cp}));
 }
 
 TEST_F(LeaderListTest, AddAndRemoveKeepTheTablePacked) {
