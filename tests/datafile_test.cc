@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "state/ballot_record.h"
-#include "state/records.h"
+#include "state/ballot_table.h"
 #include "tests/harness.h"
 #include "text/strings.h"
 
@@ -53,10 +53,10 @@ std::string UsedSlot(std::string_view name) {
 std::string CreatedCfo() {
   state::BallotRecord cfo = SampleBallot("Neue Gruppe", "");
   cfo.flags = state::kFlagCfo | state::kFlagOmov;
-  cfo.eligibility = state::sysops;
+  cfo.eligibility = state::Eligibility::kSysops;
   cfo.votesPerVoter = state::kVotesNotGiven;
   cfo.endDate = {state::kDurationYear, state::kDurationMonth, 14};
-  cfo.state = state::created;
+  cfo.state = state::BallotState::kCreated;
   return BallotBytes(cfo);
 }
 

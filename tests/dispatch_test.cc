@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "state/records.h"
+#include "state/ballot_table.h"
 #include "tests/harness.h"
 #include "tests/support/crlf_lines.h"
 #include "text/cp437.h"

@@ -150,7 +150,7 @@ state::BallotRecord SampleBallot(std::string_view name, std::string_view publica
   ballot.items[0].result = 12.5f;
   text::Assign(ballot.items[1].ident, "NEIN");
   ballot.items[1].result = 3.0f;
-  ballot.eligibility = state::mausNetUsers;
+  ballot.eligibility = state::Eligibility::kMausNetUsers;
   ballot.votesPerVoter = 1;
   ballot.endDate = {2099, 12, 31};
   text::Assign(ballot.group, "MAUS.INFO");
@@ -158,7 +158,7 @@ state::BallotRecord SampleBallot(std::string_view name, std::string_view publica
   text::Assign(ballot.queriesTo, "Anna @ TEST");
   text::Assign(ballot.resultTo, "Anna @ TEST, MAUS.INFO");
   text::Assign(ballot.key, "GEHEIMSCHLUESSEL");
-  ballot.state = state::running;
+  ballot.state = state::BallotState::kRunning;
   return ballot;
 }
 

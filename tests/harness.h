@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/records.h"
+#include "state/ballot_table.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace program_test {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "state/records.h"
+#include "state/mail_records.h"
 
 namespace mail {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runlog/run_state.h"
-#include "state/records.h"
+#include "state/mail_records.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
 #include "tests/support/mail_writer_fixture.h"
@@ -78,7 +78,7 @@ TEST_F(AnswerFormTest, WithoutIncomingMailTheCallersReferencesStay) {
   text::Assign(state::replyMail.subject, "CFV beendet: Test");
   text::Assign(state::replyMail.refId, "P1@XY1");
   text::Assign(state::replyMail.refMsgId, "<p1@xy1>");
-  text::Assign(state::placeholderValues[state::phEnde], "15.08.1997");
+  text::Assign(state::PlaceholderValue(state::Placeholder::kEnde), "15.08.1997");
   DoAnswerForm(nullptr, "V_END.TXT");
   EXPECT_EQ(Infile(), (Lines{"#QZAAAAAA00", "-P1@XY1", "R<p1@xy1>", "WCFV beendet: Test",
                              "GMAUS.INFO", "DN", ":Beendet am 15.08.1997.", ":", kClosingLine}));

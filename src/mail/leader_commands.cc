@@ -67,8 +67,9 @@ bool AddAndReport(const Address& address, state::LeaderSource source) {
     runlog::LogLine(" ! AL-Liste voll: ", address.view(), "");
     return false;
   }
-  const std::string_view outcome =
-      source == state::oneTime ? " für einen CFV eingetragen"_cp : " als AL eingetragen";
+  const std::string_view outcome = source == state::LeaderSource::kOneTime
+                                       ? " für einen CFV eingetragen"_cp
+                                       : " als AL eingetragen";
   ReplyLine(address.view(), outcome);
   LogOutcome(address.view(), outcome);
   return true;
@@ -90,13 +91,14 @@ bool EnterLeader(std::string_view line) {
   std::size_t index = state::kNoLeader;
   if (store::FindLeader(address.view(), index)) {
     // Only a one-time leader asked for without "Einmal:" changes: he becomes permanent.
-    if (oneTime || state::leaderTable[index].source != state::oneTime) {
+    if (oneTime || state::leaderTable[index].source != state::LeaderSource::kOneTime) {
       ReplyLine(address.view(), " ist bereits eingetragen!");
       return false;
     }
     store::RemoveLeader(index);
   }
-  return AddAndReport(address, oneTime ? state::oneTime : state::fromList);
+  return AddAndReport(address,
+                      oneTime ? state::LeaderSource::kOneTime : state::LeaderSource::kFromList);
 }
 
 // One body line of "Lösche AL"; TRUE when an entry was removed.
@@ -108,7 +110,7 @@ bool RemoveListedLeader(std::string_view line) {
     ReplyLine(address.view(), " ist nicht als AL eingetragen.");
     return false;
   }
-  if (state::leaderTable[index].source == state::fromSettings) {
+  if (state::leaderTable[index].source == state::LeaderSource::kFromSettings) {
     ReplyLine(address.view(), " kann nicht per Mail gelöscht werden!"_cp);
     store::WriteMailLine("");
     store::WriteMailText("Der Eintrag muß manuell aus dem "_cp);
@@ -178,7 +180,7 @@ void DoListAL(state::MailRecord& mail) {
   BeginReply();
   for (const state::LeaderEntry& entry : state::leaderTable) {
     if (entry.name.empty()) continue;
-    const bool oneTime = entry.source == state::oneTime;
+    const bool oneTime = entry.source == state::LeaderSource::kOneTime;
     if (oneTime && senderIndex == state::kNoLeader) continue;
     store::WriteMailText(entry.name.view());
     if (oneTime) store::WriteMailText(" (für einen CFV)"_cp);

@@ -12,7 +12,7 @@
 #ifndef TALLYRIX_MAIL_LEADER_COMMANDS_H_
 #define TALLYRIX_MAIL_LEADER_COMMANDS_H_
 
-#include "state/records.h"
+#include "state/mail_records.h"
 
 namespace mail {
 

@@ -1,5 +1,7 @@
 #include "mail/outfile_reader.h"
 
+#include "state/ballot_table.h"
+
 #include <string>
 #include <string_view>
 

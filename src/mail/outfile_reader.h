@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "state/records.h"
+#include "state/mail_records.h"
 #include "text/fixed_text.h"
 
 namespace mail {

@@ -10,7 +10,8 @@
 #include "fileio/file_io.h"
 #include "runlog/log.h"
 #include "runlog/run_state.h"
-#include "state/records.h"
+#include "state/ballot_table.h"
+#include "state/mail_records.h"
 #include "state/settings.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -343,7 +344,7 @@ TEST_F(OutfileReaderTest, LogBlockRenamesPublicationsAndLogsEveryValueLine) {
   for (std::size_t slot = 0; slot < ballots.size(); ++slot) {
     text::Assign(state::ballotTable[slot].name, ballots[slot].first);
     text::Assign(state::ballotTable[slot].publicationId, ballots[slot].second);
-    state::ballotTable[slot].state = state::running;
+    state::ballotTable[slot].state = state::BallotState::kRunning;
   }
   const std::string longKey = "#" + std::string(40, 'k');
   WriteOutfile({"#LOG",

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "state/records.h"
+#include "state/help_lists.h"
+#include "state/mail_records.h"
 #include "text/fixed_text.h"
 
 namespace run {

@@ -102,7 +102,7 @@ void EncodeBallot(const BallotRecord& b, BallotBytes out) {
     w.Bytes(item, b.items[i].ident.bytes);
     w.U32(item + kItemResultOffset, std::bit_cast<std::uint32_t>(b.items[i].result));
   }
-  w.U8(kEligibilityOffset, b.eligibility);
+  w.U8(kEligibilityOffset, static_cast<std::uint8_t>(b.eligibility));
   w.U16(kFlagsOffset, b.flags);
   w.U16(kVotesPerVoterOffset, b.votesPerVoter);
   w.U16(kEndDateOffset, b.endDate.year);
@@ -113,7 +113,7 @@ void EncodeBallot(const BallotRecord& b, BallotBytes out) {
   w.Bytes(kQueriesToOffset, b.queriesTo.bytes);
   w.Bytes(kResultToOffset, b.resultTo.bytes);
   w.Bytes(kKeyOffset, b.key.bytes);
-  w.U8(kStateOffset, b.state);
+  w.U8(kStateOffset, static_cast<std::uint8_t>(b.state));
   assert(w.pos == kBallotRecordSize);
 }
 
@@ -129,7 +129,7 @@ void DecodeBallot(ConstBallotBytes in, BallotRecord& b) {
     r.Bytes(item, b.items[i].ident.bytes);
     b.items[i].result = std::bit_cast<float>(r.U32(item + kItemResultOffset));
   }
-  b.eligibility = r.U8(kEligibilityOffset);
+  b.eligibility = static_cast<Eligibility>(r.U8(kEligibilityOffset));
   b.flags = r.U16(kFlagsOffset);
   b.votesPerVoter = r.U16(kVotesPerVoterOffset);
   b.endDate.year = r.U16(kEndDateOffset);
@@ -140,7 +140,7 @@ void DecodeBallot(ConstBallotBytes in, BallotRecord& b) {
   r.Bytes(kQueriesToOffset, b.queriesTo.bytes);
   r.Bytes(kResultToOffset, b.resultTo.bytes);
   r.Bytes(kKeyOffset, b.key.bytes);
-  b.state = r.U8(kStateOffset);
+  b.state = static_cast<BallotState>(r.U8(kStateOffset));
   assert(r.pos == kBallotRecordSize);
 }
 

@@ -27,7 +27,7 @@
 #include <cstddef>
 #include <span>
 
-#include "state/records.h"
+#include "state/ballot_table.h"
 
 namespace state {
 

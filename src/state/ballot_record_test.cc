@@ -34,7 +34,7 @@ BallotRecord SampleBallot() {
   b.items[0].result = 1.5f;
   text::Assign(b.items[1].ident, "NEIN");  // 4 characters: no NUL
   b.items[1].result = -2.0f;
-  b.eligibility = sysops;
+  b.eligibility = Eligibility::kSysops;
   b.flags = kFlagOmov | kFlagCfo | 0x0100;
   b.votesPerVoter = kVotesNotGiven;
   b.endDate = {1997, 8, 16};
@@ -43,7 +43,7 @@ BallotRecord SampleBallot() {
   text::Assign(b.queriesTo, "Bert @ B");
   text::Assign(b.resultTo, "Anna Beispiel @ HH2,MAUS.INFO");
   text::Assign(b.key, "ABCDEFGHIJKLMNOP");
-  b.state = stopped;
+  b.state = BallotState::kStopped;
   return b;
 }
 
@@ -98,7 +98,7 @@ TEST(BallotRecordTest, DecodesTheGoldenBytes) {
   EXPECT_EQ(b.items[1].ident.view(), "NEIN");
   EXPECT_EQ(b.items[1].result, -2.0f);
   EXPECT_TRUE(b.items[2].ident.empty());
-  EXPECT_EQ(b.eligibility, sysops);
+  EXPECT_EQ(b.eligibility, Eligibility::kSysops);
   EXPECT_EQ(b.flags, 0x0105);
   EXPECT_EQ(b.votesPerVoter, kVotesNotGiven);
   EXPECT_EQ(b.endDate, (dates::Date{1997, 8, 16}));
@@ -107,7 +107,7 @@ TEST(BallotRecordTest, DecodesTheGoldenBytes) {
   EXPECT_EQ(b.queriesTo.view(), "Bert @ B");
   EXPECT_EQ(b.resultTo.view(), "Anna Beispiel @ HH2,MAUS.INFO");
   EXPECT_EQ(b.key.view(), "ABCDEFGHIJKLMNOP");
-  EXPECT_EQ(b.state, stopped);
+  EXPECT_EQ(b.state, BallotState::kStopped);
 }
 
 // Every byte pattern, NaN payloads and bytes behind NULs included, comes back unchanged.

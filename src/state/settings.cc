@@ -60,6 +60,18 @@ void BuildName(text::Text name, std::string_view dir, std::string_view file) {
   text::Append(Chars(name), file);
 }
 
+}  // namespace
+
+const text::FixedText<41>& DefaultGroup(Eligibility eligibility) {
+  return settings.*kClassSettings[ClassIndex(eligibility)].defaultGroup;
+}
+
+const text::FixedText<128>& CopyTo(Eligibility eligibility) {
+  return settings.*kClassSettings[ClassIndex(eligibility)].copyTo;
+}
+
+namespace {
+
 void ReadNumbersAndSwitches() {
   Settings& s = settings;
   config::GetLongInt("MaxMessageSize", 16000, s.maxMessageSize);

@@ -2,8 +2,10 @@
 #ifndef TALLYRIX_STATE_SETTINGS_H_
 #define TALLYRIX_STATE_SETTINGS_H_
 
+#include <array>
 #include <cstdint>
 
+#include "state/ballot_table.h"
 #include "text/fixed_text.h"
 
 namespace state {
@@ -51,6 +53,25 @@ struct Settings {
 
 // Zero values (FALSE, 0, empty) until ReadSettings fills them.
 extern Settings settings;
+
+// The settings that depend on who may vote on a ballot (DefaultGrp..., CopyTo...), in the
+// order of Eligibility; the CFO's own pair stands apart.
+struct ClassSettings {
+  text::FixedText<41> Settings::*defaultGroup;
+  text::FixedText<128> Settings::*copyTo;
+};
+inline constexpr std::array<ClassSettings, kEligibilityClasses> kClassSettings = {{
+    {&Settings::defaultGrpAlle, &Settings::copyToAlle},
+    {&Settings::defaultGrpMausNet, &Settings::copyToMausNet},
+    {&Settings::defaultGrpLokal, &Settings::copyToLokal},
+    {&Settings::defaultGrpSysops, &Settings::copyToSysops},
+    {&Settings::defaultGrpBetreiber, &Settings::copyToBetreiber},
+}};
+
+// The board in which a ballot of the class is published unless it names one.
+const text::FixedText<41>& DefaultGroup(Eligibility eligibility);
+// Who receives a copy of the result of a ballot of the class.
+const text::FixedText<128>& CopyTo(Eligibility eligibility);
 // Name of the local MAUS box (from MAUSVAR.DAT); empty when unknown.
 extern text::FixedText<9> localBoxName;
 

@@ -58,6 +58,8 @@ TEST_F(SettingsTest, EveryKeyHasItsDefault) {
   EXPECT_EQ(s.helpListLegend.view(), "");
   EXPECT_EQ(s.defaultTimeoutCfv, 14);
   EXPECT_EQ(s.defaultTimeoutCfo, 14);
+  EXPECT_EQ(DefaultGroup(Eligibility::kLocalUsers).view(), "ÖFFENTLICH"_cp);
+  EXPECT_EQ(DefaultGroup(Eligibility::kOperators).view(), "SYSOP.INFO");
   EXPECT_EQ(s.defaultGrpAlle.view(), "MAUS.INFO");
   EXPECT_EQ(s.defaultGrpMausNet.view(), "MAUS.INFO");
   EXPECT_EQ(s.defaultGrpLokal.view(), "ÖFFENTLICH"_cp);

@@ -9,7 +9,7 @@
 #include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "state/ballot_record.h"
-#include "state/records.h"
+#include "state/ballot_table.h"
 #include "text/console.h"
 #include "text/cp437.h"
 

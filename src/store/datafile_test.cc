@@ -9,7 +9,7 @@
 #include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "state/ballot_record.h"
-#include "state/records.h"
+#include "state/ballot_table.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -66,7 +66,7 @@ TEST_F(DatafileTest, UsedSlotsAreWrittenInOrderAndReadBackPacked) {
   state::ballotTable[3].name[100] = 'x';
   state::ballotTable[3].items[0].result = 12.5f;
   text::Assign(state::ballotTable[7].name, "Wahl sieben");
-  state::ballotTable[7].state = state::running;
+  state::ballotTable[7].state = state::BallotState::kRunning;
   state::ballotTable[5].key[0] = 'K';  // a free slot: not written
   const std::string slot3 = Encoded(state::ballotTable[3]);
   const std::string slot7 = Encoded(state::ballotTable[7]);
@@ -184,13 +184,13 @@ TEST_F(DatafileTest, FailedCreationIsReported) {
 TEST_F(DatafileTest, ShortLastRecordEndsTheReadingAndKeepsItsBytes) {
   const std::string second = StoredRecord("Halbe Wahl");
   Store("TaRx0100" + StoredRecord("Ganze Wahl") + second.substr(0, 600));
-  state::ballotTable[1].state = state::ended;  // behind the short record's bytes
+  state::ballotTable[1].state = state::BallotState::kEnded;  // behind the short record's bytes
   ReadDatafile();
   EXPECT_EQ(state::ballotTable[0].name.view(), "Ganze Wahl");
   EXPECT_EQ(state::ballotTable[1].name.view(), "Halbe Wahl");
   const std::string slot1 = Encoded(state::ballotTable[1]);
   EXPECT_EQ(slot1.substr(0, 600), second.substr(0, 600));
-  EXPECT_EQ(state::ballotTable[1].state, state::ended);
+  EXPECT_EQ(state::ballotTable[1].state, state::BallotState::kEnded);
   EXPECT_TRUE(state::ballotTable[2].IsFree());
 }
 

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "state/records.h"
+#include "state/mail_records.h"
 #include "text/fixed_text.h"
 
 namespace store {

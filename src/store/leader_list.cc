@@ -35,7 +35,8 @@ void ReadSettingsLeaders() {
   for (int n = 0; n < static_cast<int>(state::kLeaderSlots); ++n) {
     const std::string key = "AL." + std::to_string(n) + ".Name";
     text::FixedText<kSettingsNameCapacity> name;
-    if (config::GetString(key, "", name)) AddLeader(name.view(), state::fromSettings);
+    if (config::GetString(key, "", name))
+      AddLeader(name.view(), state::LeaderSource::kFromSettings);
   }
 }
 
@@ -50,8 +51,8 @@ bool ReadListFile() {
     const std::string_view read = line.view();
     if (read.empty() || (read[0] != kPermanentMark && read[0] != kOneTimeMark)) continue;
     const std::string_view name = read.size() > 2 ? read.substr(2) : std::string_view();
-    AddLeader(text::TrimmedView(name),
-              read[0] == kPermanentMark ? state::fromList : state::oneTime);
+    AddLeader(text::TrimmedView(name), read[0] == kPermanentMark ? state::LeaderSource::kFromList
+                                                                 : state::LeaderSource::kOneTime);
   }
   fileio::CloseFile(f);
   return true;
@@ -59,15 +60,15 @@ bool ReadListFile() {
 
 bool HasListEntries() {
   for (const state::LeaderEntry& entry : state::leaderTable) {
-    if (HasName(entry) && entry.source != state::fromSettings) return true;
+    if (HasName(entry) && entry.source != state::LeaderSource::kFromSettings) return true;
   }
   return false;
 }
 
 void WriteListEntries(fileio::File f) {
   for (const state::LeaderEntry& entry : state::leaderTable) {
-    if (!HasName(entry) || entry.source == state::fromSettings) continue;
-    fileio::WriteString(f, entry.source == state::oneTime ? "1:" : "+:");
+    if (!HasName(entry) || entry.source == state::LeaderSource::kFromSettings) continue;
+    fileio::WriteString(f, entry.source == state::LeaderSource::kOneTime ? "1:" : "+:");
     fileio::WriteLine(f, entry.name.view());
   }
 }
@@ -75,7 +76,7 @@ void WriteListEntries(fileio::File f) {
 // One line for every entry that the failure kept out of the file.
 bool ReportWriteFailure() {
   for (const state::LeaderEntry& entry : state::leaderTable) {
-    if (!HasName(entry) || entry.source == state::fromSettings) continue;
+    if (!HasName(entry) || entry.source == state::LeaderSource::kFromSettings) continue;
     runlog::LogLine(" * (WriteChefs): Konnte Cheffile '", runlog::fileNames.leaderList.view(),
                     "' nicht neu anlegen!");
   }

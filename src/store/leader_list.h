@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "state/records.h"
+#include "state/leader_table.h"
 
 namespace store {
 

@@ -12,7 +12,7 @@
 #include "fileio/file_io.h"
 #include "runlog/log.h"
 #include "runlog/run_state.h"
-#include "state/records.h"
+#include "state/leader_table.h"
 #include "state/settings.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
@@ -23,7 +23,7 @@ namespace {
 
 struct Entry {
   std::string name;
-  std::uint8_t source;
+  state::LeaderSource source;
   bool operator==(const Entry&) const = default;
 };
 using Entries = std::vector<Entry>;
@@ -92,13 +92,13 @@ TEST_F(LeaderListTest, ReadsSettingsThenListAndWritesTheListBack) {
   dir.Write("TALLYRIX.ALS", Lines({"+:Anna Beispiel @ XY1", "1:Bert Muster @ XY2", "?:Fremd @ XY9",
                                    "+ Dora Nix @ XY4  ", "+Emil Weg @ XY5", "", "1", "-:Weg @ X"}));
   ReadChefs();
-  EXPECT_EQ(Table(), (Entries{{std::string(80, 'x'), state::fromSettings},
-                              {"Carl Frei @ XY3", state::fromSettings},
-                              {"SYSOP", state::fromSettings},
-                              {"Anna Beispiel @ XY1", state::fromList},
-                              {"Bert Muster @ XY2", state::oneTime},
-                              {"Dora Nix @ XY4", state::fromList},
-                              {"mil Weg @ XY5", state::fromList}}));
+  EXPECT_EQ(Table(), (Entries{{std::string(80, 'x'), state::LeaderSource::kFromSettings},
+                              {"Carl Frei @ XY3", state::LeaderSource::kFromSettings},
+                              {"SYSOP", state::LeaderSource::kFromSettings},
+                              {"Anna Beispiel @ XY1", state::LeaderSource::kFromList},
+                              {"Bert Muster @ XY2", state::LeaderSource::kOneTime},
+                              {"Dora Nix @ XY4", state::LeaderSource::kFromList},
+                              {"mil Weg @ XY5", state::LeaderSource::kFromList}}));
 
   WriteChefs(true);
   EXPECT_EQ(dir.Read("TALLYRIX.ALS"), Lines({"+:Anna Beispiel @ XY1", "1:Bert Muster @ XY2",
@@ -124,7 +124,7 @@ TEST_F(LeaderListTest, TakesTheFirst32Leaders) {
 
 TEST_F(LeaderListTest, TableWithoutListEntriesRemovesTheFile) {
   dir.Write("TALLYRIX.ALS", Lines({"+:Anna Beispiel @ XY1"}));
-  SetTable({{"Carl Frei @ XY3", state::fromSettings}});
+  SetTable({{"Carl Frei @ XY3", state::LeaderSource::kFromSettings}});
   WriteChefs(true);
   EXPECT_FALSE(dir.Exists("TALLYRIX.ALS"));
   WriteChefs(true);  // nothing to delete: no error
@@ -133,7 +133,8 @@ TEST_F(LeaderListTest, TableWithoutListEntriesRemovesTheFile) {
 }
 
 TEST_F(LeaderListTest, WriteFailureIsLoggedForEveryEntryAndLeavesNoNewFile) {
-  SetTable({{"Anna Beispiel @ XY1", state::fromList}, {"Bert Muster @ XY2", state::oneTime}});
+  SetTable({{"Anna Beispiel @ XY1", state::LeaderSource::kFromList},
+            {"Bert Muster @ XY2", state::LeaderSource::kOneTime}});
   text::Assign(runlog::fileNames.leaderList, "FEHLT\\TALLYRIX.ALS");
   WriteChefs(true);
   // A directory in the way of the rename: the new file is dropped, nothing else changes.
@@ -164,7 +165,7 @@ TEST_F(LeaderListTest, UnreadableListIsLeftAlone) {
     GTEST_SKIP() << "the file stays readable for this user";
   }
   EXPECT_FALSE(ReadChefs());
-  AddLeader("Bert Muster @ XY2", state::fromList);
+  AddLeader("Bert Muster @ XY2", state::LeaderSource::kFromList);
   EXPECT_FALSE(WriteChefs(false));
   std::filesystem::permissions(dir.Join("TALLYRIX.ALS"), std::filesystem::perms::owner_read);
   EXPECT_EQ(dir.Read("TALLYRIX.ALS"), list);
@@ -173,27 +174,30 @@ TEST_F(LeaderListTest, UnreadableListIsLeftAlone) {
 }
 
 TEST_F(LeaderListTest, AddAndRemoveKeepTheTablePacked) {
-  SetTable(
-      {{"A @ X1", state::fromList}, {"B @ X2", state::oneTime}, {"C @ X3", state::fromSettings}});
+  SetTable({{"A @ X1", state::LeaderSource::kFromList},
+            {"B @ X2", state::LeaderSource::kOneTime},
+            {"C @ X3", state::LeaderSource::kFromSettings}});
   RemoveLeader(0);
-  EXPECT_EQ(Table(), (Entries{{"B @ X2", state::oneTime}, {"C @ X3", state::fromSettings}}));
+  EXPECT_EQ(Table(), (Entries{{"B @ X2", state::LeaderSource::kOneTime},
+                              {"C @ X3", state::LeaderSource::kFromSettings}}));
   RemoveLeader(5);  // unused
   RemoveLeader(state::kNoLeader);
   EXPECT_EQ(Table().size(), 2u);
-  ASSERT_TRUE(AddLeader("D @ X4", state::fromList));
-  EXPECT_EQ(Table().back(), (Entry{"D @ X4", state::fromList}));
+  ASSERT_TRUE(AddLeader("D @ X4", state::LeaderSource::kFromList));
+  EXPECT_EQ(Table().back(), (Entry{"D @ X4", state::LeaderSource::kFromList}));
   RemoveLeader(2);
   RemoveLeader(1);
-  EXPECT_EQ(Table(), (Entries{{"B @ X2", state::oneTime}}));
+  EXPECT_EQ(Table(), (Entries{{"B @ X2", state::LeaderSource::kOneTime}}));
 
-  for (int i = 1; i < 32; ++i) ASSERT_TRUE(AddLeader(std::to_string(i) + " @ X9", state::fromList));
+  for (int i = 1; i < 32; ++i)
+    ASSERT_TRUE(AddLeader(std::to_string(i) + " @ X9", state::LeaderSource::kFromList));
   const Entries full = Table();
-  EXPECT_FALSE(AddLeader("Zu Viel @ X5", state::fromList));
+  EXPECT_FALSE(AddLeader("Zu Viel @ X5", state::LeaderSource::kFromList));
   EXPECT_EQ(Table(), full);
   RemoveLeader(31);
   EXPECT_EQ(Table().size(), 31u);
 
-  AddLeader(std::string(200, 'n'), state::fromList);
+  AddLeader(std::string(200, 'n'), state::LeaderSource::kFromList);
   EXPECT_EQ(Table().back().name, std::string(128, 'n'));
   ReleaseLeaders();
   EXPECT_TRUE(Table().empty());
@@ -204,11 +208,11 @@ TEST_F(LeaderListTest, FindsLeadersBySysopRightsAndAlias) {
   dir.Write("CONF/XY2.EXP", Lines({"%G Bert Muster @ XY1"}));
   dir.Write("CONF/NEBEN.EXP", Lines({"%S Carl Frei", "%D HAUPT"}));
   dir.Write("CONF/HAUPT.EXP", Lines({"; Hauptbox"}));
-  SetTable({{"SYSOP", state::fromList},
-            {"Anna Beispiel @ XY1", state::fromList},
-            {"Bert Muster @ XY1", state::fromList},
-            {"Carl Frei @ HAUPT", state::oneTime},
-            {"Fritz Fest @ XY1", state::fromSettings}});
+  SetTable({{"SYSOP", state::LeaderSource::kFromList},
+            {"Anna Beispiel @ XY1", state::LeaderSource::kFromList},
+            {"Bert Muster @ XY1", state::LeaderSource::kFromList},
+            {"Carl Frei @ HAUPT", state::LeaderSource::kOneTime},
+            {"Fritz Fest @ XY1", state::LeaderSource::kFromSettings}});
   struct Case {
     std::string_view address;
     std::size_t index;  // kNoLeader: not a leader

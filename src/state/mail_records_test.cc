@@ -1,4 +1,4 @@
-#include "state/records.h"
+#include "state/mail_records.h"
 
 #include <gtest/gtest.h>
 
@@ -6,52 +6,12 @@
 #include <string>
 
 #include "dates/date_time.h"
+#include "state/ballot_table.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
 namespace state {
 namespace {
-
-void FillTable(std::size_t used) {
-  InitBallotTable();
-  for (std::size_t slot = 0; slot < used; ++slot) {
-    text::Assign(ballotTable[slot].name, "Wahl " + std::to_string(slot));
-    text::Assign(ballotTable[slot].key, "KEY" + std::to_string(slot));
-  }
-}
-
-TEST(BallotTableTest, FullTableHasNoFreeSlot) {
-  FillTable(kBallotSlots);
-  EXPECT_EQ(UsedBallotSlots(), kBallotSlots);
-  EXPECT_EQ(FreeBallotSlot(), kNoBallot);
-}
-
-TEST(BallotTableTest, RemovingMovesLaterBallotsDownAndFreesTheLastSlot) {
-  FillTable(kBallotSlots);
-  RemoveBallot(5);
-  EXPECT_EQ(ballotTable[4].name.view(), "Wahl 4");
-  for (std::size_t slot = 5; slot < kBallotSlots - 1; ++slot) {
-    EXPECT_EQ(ballotTable[slot].name.view(), "Wahl " + std::to_string(slot + 1));
-  }
-  EXPECT_TRUE(ballotTable[31].IsFree());
-  EXPECT_EQ(UsedBallotSlots(), kBallotSlots - 1);
-  EXPECT_EQ(FreeBallotSlot(), 31u);
-  // The freed slot keeps its old contents behind the name's NUL until it is reused.
-  EXPECT_EQ(ballotTable[31].key.view(), "KEY31");
-  EXPECT_EQ(ballotTable[31].name[1], 'a');
-}
-
-TEST(BallotTableTest, RemoveAtTheEdges) {
-  FillTable(3);
-  RemoveBallot(kNoBallot);
-  EXPECT_EQ(UsedBallotSlots(), 3u);
-  RemoveBallot(2);
-  EXPECT_EQ(UsedBallotSlots(), 2u);
-  EXPECT_EQ(FreeBallotSlot(), 2u);
-  RemoveBallot(0);
-  EXPECT_EQ(ballotTable[0].name.view(), "Wahl 1");
-  EXPECT_EQ(FreeBallotSlot(), 1u);
-}
 
 MailRecord IncomingMail() {
   MailRecord in;
@@ -101,11 +61,12 @@ TEST_F(MailRecordTest, PrepareReplyAnswersTheIncomingMail) {
                      replyMail.group.view()}) {
     EXPECT_EQ(field, "");
   }
-  EXPECT_EQ(placeholderValues[phAdresse].view(), "Anna Beispiel @ B");
-  EXPECT_EQ(placeholderValues[phBetreff].view(), "CFV: Wahl");
-  EXPECT_EQ(placeholderValues[phEingang].view(), "16.08.1997");
-  for (auto ph : {phStimme, phEnde, phFehler, phBerechtigung, phReplyTo, phZieladressen}) {
-    EXPECT_TRUE(placeholderValues[ph].empty()) << kPlaceholderWords[ph];
+  EXPECT_EQ(PlaceholderValue(Placeholder::kAdresse).view(), "Anna Beispiel @ B");
+  EXPECT_EQ(PlaceholderValue(Placeholder::kBetreff).view(), "CFV: Wahl");
+  EXPECT_EQ(PlaceholderValue(Placeholder::kEingang).view(), "16.08.1997");
+  for (auto ph : {Placeholder::kStimme, Placeholder::kEnde, Placeholder::kFehler,
+                  Placeholder::kBerechtigung, Placeholder::kReplyTo, Placeholder::kZieladressen}) {
+    EXPECT_TRUE(PlaceholderValue(ph).empty()) << kPlaceholderWords[static_cast<std::size_t>(ph)];
   }
 }
 
@@ -142,9 +103,9 @@ TEST(FillPlaceholdersTest, ReplacesTheFirstOccurrenceOfEachSetWord) {
       {"keine Platzhalter", "keine Platzhalter"},
   };
   for (auto& value : placeholderValues) value = {};
-  text::Assign(placeholderValues[phAdresse], "Anna @ B");
-  text::Assign(placeholderValues[phEingang], "16.08.1997");
-  text::Assign(placeholderValues[phBetreff], "CFV: Wahl");
+  text::Assign(PlaceholderValue(Placeholder::kAdresse), "Anna @ B");
+  text::Assign(PlaceholderValue(Placeholder::kEingang), "16.08.1997");
+  text::Assign(PlaceholderValue(Placeholder::kBetreff), "CFV: Wahl");
   for (const Case& c : cases) {
     text::FixedText<256> line;
     text::Assign(line, c.line);
@@ -155,7 +116,7 @@ TEST(FillPlaceholdersTest, ReplacesTheFirstOccurrenceOfEachSetWord) {
 
 TEST(FillPlaceholdersTest, ALongerResultIsCutToTheLineCapacity) {
   for (auto& value : placeholderValues) value = {};
-  text::Assign(placeholderValues[phStimme], std::string(30, 's'));
+  text::Assign(PlaceholderValue(Placeholder::kStimme), std::string(30, 's'));
   text::FixedText<16> line;
   text::Assign(line, "[#STIMME]");
   FillPlaceholders(line);
@@ -164,26 +125,32 @@ TEST(FillPlaceholdersTest, ALongerResultIsCutToTheLineCapacity) {
 
 TEST(SetEligibilityTextTest, TextOfEachClass) {
   struct Case {
-    std::uint8_t eligibility;
+    Eligibility eligibility;
     std::string_view text;
   };
   const Case cases[] = {
-      {allUsers, "Abstimmungsberechtigt ist jeder, der eine PM an den Dämon schicken kann."_cp},
-      {mausNetUsers, "Abstimmungsberechtigt sind alle zahlenden User des MausNet."_cp},
-      {localUsers, "Abstimmungsberechtigt sind alle zahlenden User der lokalen MAUS."_cp},
-      {sysops, "Abstimmungsberechtigt sind alle im ISB aufgeführten Sysops des MausNet."_cp},
-      {operators, "Abstimmungsberechtigt sind alle im ISB aufgeführten Betreiber des MausNet."_cp},
-      {5, ""},
+      {Eligibility::kAllUsers,
+       "Abstimmungsberechtigt ist jeder, der eine PM an den Dämon schicken kann."_cp},
+      {Eligibility::kMausNetUsers,
+       "Abstimmungsberechtigt sind alle zahlenden User des MausNet."_cp},
+      {Eligibility::kLocalUsers,
+       "Abstimmungsberechtigt sind alle zahlenden User der lokalen MAUS."_cp},
+      {Eligibility::kSysops,
+       "Abstimmungsberechtigt sind alle im ISB aufgeführten Sysops des MausNet."_cp},
+      {Eligibility::kOperators,
+       "Abstimmungsberechtigt sind alle im ISB aufgeführten Betreiber des MausNet."_cp},
+      {static_cast<Eligibility>(5), ""},
   };
   InitBallotTable();
   for (const Case& c : cases) {
-    text::Assign(placeholderValues[phBerechtigung], "old");
+    text::Assign(PlaceholderValue(Placeholder::kBerechtigung), "old");
     ballotTable[3].eligibility = c.eligibility;
     SetEligibilityText(3);
-    EXPECT_EQ(placeholderValues[phBerechtigung].view(), c.text) << int(c.eligibility);
+    EXPECT_EQ(PlaceholderValue(Placeholder::kBerechtigung).view(), c.text)
+        << static_cast<int>(c.eligibility);
   }
   SetEligibilityText(kNoBallot);
-  EXPECT_TRUE(placeholderValues[phBerechtigung].empty());
+  EXPECT_TRUE(PlaceholderValue(Placeholder::kBerechtigung).empty());
 }
 
 }  // namespace

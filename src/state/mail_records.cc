@@ -1,0 +1,67 @@
+#include "state/mail_records.h"
+
+#include "dates/date_time.h"
+#include "runlog/program.h"
+#include "state/ballot_table.h"
+#include "text/strings.h"
+
+namespace state {
+
+MailRecord currentMail;
+MailRecord replyMail;
+
+const std::array<std::string_view, kPlaceholderCount> kPlaceholderWords = {
+    "#ADRESSE", "#STIMME",  "#ENDE",         "#FEHLER",  "#BERECHTIGUNG",
+    "#EINGANG", "#REPLYTO", "#ZIELADRESSEN", "#BETREFF",
+};
+std::array<text::FixedText<256>, kPlaceholderCount> placeholderValues;
+
+namespace {
+
+void ClearPlaceholders() {
+  for (auto& value : placeholderValues) value = {};
+}
+
+}  // namespace
+
+text::FixedText<256>& PlaceholderValue(Placeholder placeholder) {
+  return placeholderValues[static_cast<std::size_t>(placeholder)];
+}
+
+void ClearMail(MailRecord& mail) {
+  mail = MailRecord{};
+  ClearPlaceholders();
+}
+
+void PrepareReply(const MailRecord& incoming) {
+  // The incoming record may be replyMail itself, so read it before emptying.
+  const MailRecord in = incoming;
+  replyMail = MailRecord{};
+  replyMail.refId = in.id;
+  replyMail.refMsgId = in.msgId;
+  replyMail.recipient = in.sender;
+  replyMail.subject = in.subject;
+  text::Assign(replyMail.programName, runlog::kProgramName);
+  replyMail.distribution = 'N';
+
+  ClearPlaceholders();
+  PlaceholderValue(Placeholder::kAdresse) = in.sender;
+  PlaceholderValue(Placeholder::kBetreff) = in.subject;
+  text::Assign(PlaceholderValue(Placeholder::kEingang), dates::DateToString(dates::Today(), '.'));
+}
+
+void FillPlaceholders(text::Text line) {
+  for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
+    if (placeholderValues[i].empty()) continue;
+    text::ReplaceFirst(line, kPlaceholderWords[i], placeholderValues[i]);
+  }
+}
+
+void SetEligibilityText(std::size_t slot) {
+  auto& value = PlaceholderValue(Placeholder::kBerechtigung);
+  value = {};
+  if (slot >= kBallotSlots) return;
+  text::Assign(value, EligibilityText(ballotTable[slot].eligibility));
+}
+
+}  // namespace state
