@@ -57,6 +57,10 @@ void TraceLine(std::string_view head, std::string_view name, std::string_view ta
   if (runFlags.debugMode) LogLine(head, name, tail);
 }
 
+void DebugConsoleLine(std::string_view s) {
+  if (runFlags.debugMode) text::ConsoleLine(s);
+}
+
 void FlushInDebugMode(fileio::File f) {
   if (runFlags.debugMode && f != nullptr) fileio::FlushFile(f);
 }

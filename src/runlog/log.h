@@ -30,6 +30,9 @@ void LogStamp();
 void TraceLine(std::string_view s);
 void TraceLine(std::string_view head, std::string_view name, std::string_view tail);
 
+// A message for the operator's console in debug mode only; the log does not get it.
+void DebugConsoleLine(std::string_view s);
+
 // Debug mode flushes the exchange files too, so that a crash shows how far the run came.
 void FlushInDebugMode(fileio::File f);
 

@@ -1,13 +1,20 @@
-// The work area of a vote count.
+// The work area of a vote count: the votes of one ballot's vote file while they are sorted
+// and counted.
+//
+// The area has room for kVotesPerBlock votes at first and grows by further blocks of that
+// size while a vote file is read, so a count never leaves out a vote for want of room.
+// Entries and sort indices are 32 bits wide for the same reason.
 #ifndef TALLYRIX_STATE_COUNTING_AREA_H_
 #define TALLYRIX_STATE_COUNTING_AREA_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "text/fixed_text.h"
+#include "text/strings.h"
 
 namespace state {
 
@@ -18,17 +25,26 @@ struct VoteEntry {
   text::FixedText<8> box;
   text::FixedText<128> address;
   text::FixedText<128> choices;
+  // The address as CompareTextNoCase sees it, built once when the line is read: the sort
+  // compares every address many times.
+  text::NoCaseKey addressKey;
 };
 
-// One count holds at most this many votes.
-inline constexpr std::size_t kMaxVotes = 16000;
+// The room a count has at first, and the step by which it grows.
+inline constexpr std::size_t kVotesPerBlock = 16000;
 
-// Entries are allocated while a vote file is read and all released after its count, so
-// outside a count every slot of voteTable is empty.
+// Outside a count the area holds no votes (voteCount 0, no blocks).
 struct CountingArea {
-  std::array<std::unique_ptr<VoteEntry>, kMaxVotes> voteTable;
-  std::uint16_t voteCount = 0;
-  std::array<std::uint16_t, kMaxVotes> voteOrder{};  // sorted order, indices into voteTable
+  std::vector<std::unique_ptr<VoteEntry[]>> blocks;
+  std::uint32_t voteCount = 0;
+  // The sorted order, indices into the entries; room for every entry of the blocks.
+  std::unique_ptr<std::uint32_t[]> voteOrder;
+
+  VoteEntry& Entry(std::uint32_t i) { return blocks[i / kVotesPerBlock][i % kVotesPerBlock]; }
+  const VoteEntry& Entry(std::uint32_t i) const {
+    return blocks[i / kVotesPerBlock][i % kVotesPerBlock];
+  }
+  std::span<std::uint32_t> Order() { return {voteOrder.get(), voteCount}; }
 };
 
 // Absent unless AllocateCountingArea succeeded (only runs with EnableVoteFunctions).
@@ -37,6 +53,13 @@ extern std::unique_ptr<CountingArea> countingArea;
 bool AllocateCountingArea();
 // Releases the area with every entry still in it.
 void ReleaseCountingArea();
+
+// The next free entry, reset to its empty values, with voteCount counting it; nullptr (and
+// nothing changed) when memory is short.
+// REQUIRES: countingArea is present.
+VoteEntry* AddVoteEntry();
+// Releases every entry; voteCount := 0.
+void ReleaseVoteEntries();
 
 }  // namespace state
 
