@@ -31,11 +31,6 @@ constexpr std::size_t kListBoxColumn = 10;
 constexpr std::size_t kItemColumn = 10;
 constexpr std::size_t kIdentLength = 4;
 
-bool HasBoxColumn(const state::BallotRecord& ballot) {
-  return ballot.eligibility == state::Eligibility::kSysops ||
-         ballot.eligibility == state::Eligibility::kOperators;
-}
-
 bool IsOmov(const state::BallotRecord& ballot) {
   return (ballot.flags & state::kFlagOmov) != 0;
 }
@@ -72,7 +67,7 @@ void LogSkippedLine(VoteLineFault fault) {
 void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot) {
   state::VoteEntry vote;
   bool badTime = false;
-  const VoteLineFault fault = ParseVoteLine(line, HasBoxColumn(ballot), vote, badTime);
+  const VoteLineFault fault = ParseVoteLine(line, HasBoxColumn(ballot.eligibility), vote, badTime);
   if (badTime) runlog::LogLine(" * (ReadVotes): fehlerhafte Uhrzeit in Votefile!");
   if (fault != VoteLineFault::kNone) {
     LogSkippedLine(fault);
@@ -84,7 +79,7 @@ void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot) {
     return;
   }
   *entry = vote;
-  if (HasBoxColumn(ballot) && entry->box.empty()) {
+  if (HasBoxColumn(ballot.eligibility) && entry->box.empty()) {
     state::IsSysop(entry->address.view(), ballot.eligibility == state::Eligibility::kOperators,
                    entry->box);
   }

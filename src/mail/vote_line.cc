@@ -30,6 +30,11 @@ std::string_view CutAndTrim(std::string_view s, std::size_t n) {
 
 }  // namespace
 
+bool HasBoxColumn(state::Eligibility eligibility) {
+  return eligibility == state::Eligibility::kSysops ||
+         eligibility == state::Eligibility::kOperators;
+}
+
 void FormatVoteLine(dates::Date date, dates::Time time, bool withBox, std::string_view box,
                     std::string_view address, std::string_view vote, VoteLine& line) {
   text::Assign(line, dates::DateToString(date, '.'));

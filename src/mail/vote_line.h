@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "dates/date_time.h"
+#include "state/ballot_table.h"
 #include "state/counting_area.h"
 #include "text/fixed_text.h"
 
@@ -24,6 +25,9 @@ namespace mail {
 
 // The buffer a vote line is built in, and the longest line a count reads.
 using VoteLine = text::FixedText<1025>;
+
+// TRUE for the classes whose vote lines carry the box column: Sysop and Betreiber.
+bool HasBoxColumn(state::Eligibility eligibility);
 
 // withBox: the ballot's class is Sysop or Betreiber.
 void FormatVoteLine(dates::Date date, dates::Time time, bool withBox, std::string_view box,

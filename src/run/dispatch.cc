@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "ballots/ballot_control.h"
+#include "ballots/ballot_kind.h"
+#include "ballots/vote.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
 #include "mail/leader_commands.h"
@@ -54,9 +57,17 @@ void AnswerUnknownCommand(state::MailRecord& mail) {
   mail::SendUnknownCommandReply(mail);
 }
 
-constexpr Command Ballot(std::string_view word) {
-  return {Word::fixed, word, Logged::word, {}, nullptr, true};
+constexpr Command Ballot(std::string_view word, CommandHandler handler = nullptr) {
+  return {Word::fixed, word, Logged::word, {}, handler, true};
 }
+
+// The handler of one ballot kind, from the handler that serves both.
+template <void (*Handler)(ballots::BallotKind, state::MailRecord&), ballots::BallotKind Kind>
+void ForKind(state::MailRecord& mail) {
+  Handler(Kind, mail);
+}
+
+constexpr ballots::BallotKind kCfv = ballots::BallotKind::kCfv;
 
 constexpr Command Service(std::string_view word) {
   return {Word::fixed, word, Logged::word, {}, nullptr, false};
@@ -65,9 +76,9 @@ constexpr Command Service(std::string_view word) {
 // In the order in which the words are tried: "CFV:" before "Stand CFV:" is harmless since
 // only blanks may stand before a word, and "Liste" before "AL Liste" likewise.
 constexpr std::array<Command, 27> kCommands = {{
-    {Word::fixed, "CFV:", Logged::text, "Stimmabgabe", nullptr, true},
+    {Word::fixed, "CFV:", Logged::text, "Stimmabgabe", ForKind<ballots::DoVote, kCfv>, true},
     {Word::fixed, "CFO:", Logged::text, "Stimmabgabe CFO", nullptr, true},
-    Ballot("Stand CFV:"),
+    Ballot("Stand CFV:", ForKind<ballots::DoStandCfv, kCfv>),
     Ballot("Stand CFO:"),
     Ballot("Liste"),
     Ballot("Neuer CFV:"),
@@ -78,9 +89,9 @@ constexpr std::array<Command, 27> kCommands = {{
     Ballot("Lösche CFO:"_cp),
     Ballot("Starte CFV:"),
     Ballot("Starte CFO:"),
-    Ballot("Beende CFV:"),
+    Ballot("Beende CFV:", ForKind<ballots::DoStopCfv, kCfv>),
     Ballot("Beende CFO:"),
-    Ballot("Verlängere CFV:"_cp),
+    Ballot("Verlängere CFV:"_cp, ForKind<ballots::DoTimeCfv, kCfv>),
     Ballot("Verlängere CFO:"_cp),
     {Word::fixed, "Neuer AL", Logged::word, {}, mail::DoNewAL, false},
     {Word::fixed, "Lösche AL"_cp, Logged::word, {}, mail::DoDeleteAL, false},
