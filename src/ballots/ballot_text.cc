@@ -72,6 +72,15 @@ constexpr std::array<UnitWord, 3> kUnits = {{{"Tag", 1}, {"Woche", 7}, {"Monat",
 
 constexpr std::size_t kMaxIdentLength = 4;
 
+// A decimal number of 16 bits behind optional blanks; an empty text is 0.
+bool Number(std::string_view s, std::uint16_t& value) {
+  if (text::TrimmedView(s).empty()) {
+    value = 0;
+    return true;
+  }
+  return config::ParseWord(s, value);
+}
+
 // One parse: the mail's line buffer is read line by line, the record filled in place.
 struct Parser {
   const KindProperties& kind;
@@ -107,8 +116,7 @@ struct Parser {
   }
 
   void SetVotesPerVoter(std::string_view value) {
-    if (!config::ParseWord(value, ballot.votesPerVoter))
-      ballot.votesPerVoter = state::kVotesNotGiven;
+    if (!Number(value, ballot.votesPerVoter)) ballot.votesPerVoter = state::kVotesNotGiven;
   }
 
   void SetEligibility(std::string_view line) {
@@ -145,7 +153,7 @@ struct Parser {
   // "zwei Wochen" and "14Tage" count 0 days, which the check rejects.
   static std::uint32_t Count(std::string_view number) {
     std::uint16_t count = 0;
-    return config::ParseWord(number, count) ? count : 0;
+    return Number(number, count) ? count : 0;
   }
 
   std::uint32_t RunTimeDays(std::string_view value) {
