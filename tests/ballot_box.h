@@ -24,11 +24,20 @@ inline const std::string kSignature = "<Diese Nachricht wurde automatisch erzeug
 inline const std::string kClosing =
     " Tallyrix 0.97ß" + std::string(29, ' ') + "15.03.2024  10:15:30";
 
+// A leader's ballot text with its own key, a board, a class, a limit, a running time and
+// two items.
+inline const Lines kWahlText = {
+    "Key: WAHL-1997",        "Gruppe: MAUS.WAHL",  "Abstimmungsberechtigt: MausNet",
+    "Stimmen pro Wähler: 1", "Laufzeit: 2 Wochen", "Wer soll die Box leiten?",
+    "[ANNA] Anna",           "[BERT] Bert"};
+
 class BallotBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     box.environment["MAUSPATH"] = box.path();
     box.WriteBytes("MAUSVAR.DAT", MausVarFile("TEST"));
+    // The box's description file: it names no sysops, so the leader lookup finds none.
+    box.WriteLines("TEST.EXP", {});
     std::filesystem::create_directories(box.path() + "/TEMPLATE");
     box.WriteLines("TEMPLATE/NOT_AL.TXT", {"Kein AL: #BETREFF"});
     box.WriteLines("TEMPLATE/V_ERROR.TXT", {"Fehler: #FEHLER"});

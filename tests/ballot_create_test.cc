@@ -16,11 +16,6 @@
 namespace program_test {
 namespace {
 
-const Lines kWahlText = {
-    "Key: WAHL-1997",        "Gruppe: MAUS.WAHL",  "Abstimmungsberechtigt: MausNet",
-    "Stimmen pro Wähler: 1", "Laufzeit: 2 Wochen", "Wer soll die Box leiten?",
-    "[ANNA] Anna",           "[BERT] Bert"};
-
 using BallotCreateTest = BallotBoxTest;
 
 TEST_F(BallotCreateTest, ConfirmationByteForByteAndTheBallotOnDisk) {
