@@ -6,7 +6,6 @@
 #include "ballots/ballot_mail.h"
 #include "ballots/result_report.h"
 #include "dates/date_time.h"
-#include "mail/answer_form.h"
 #include "mail/outfile_reader.h"
 #include "runlog/log.h"
 #include "state/ballot_table.h"
@@ -19,8 +18,8 @@ namespace ballots {
 
 namespace {
 
-constexpr std::string_view kWrongKey = "Sie haben nicht den korrekten Schlüssel angegeben."_cp;
-constexpr std::string_view kWrongKeyLog = "   falscher Schlüssel!"_cp;
+// The commands on a running ballot log a wrong key with an exclamation mark.
+constexpr std::string_view kWrongKeyOutcome = "   falscher Schlüssel!"_cp;
 constexpr std::string_view kDateWord = "Letzte Stimmabgabe:";
 
 // PrepareReply and the slot of the ballot the subject names; a name that finds none is
@@ -28,22 +27,12 @@ constexpr std::string_view kDateWord = "Letzte Stimmabgabe:";
 std::size_t FindForCommand(BallotKind kind, state::MailRecord& mail) {
   state::PrepareReply(mail);
   const std::size_t slot = FindCfv(kind, mail.subject);
-  if (slot == state::kNoBallot) {
-    mail::DoAnswerForm(&mail, PropertiesOf(kind).templates.notFound);
-    runlog::LogLine(PropertiesOf(kind).lifecycle.notFoundLog);
-  }
+  if (slot == state::kNoBallot) AnswerNotFound(kind, mail);
   return slot;
 }
 
-// Begins the reply with its empty first line.
-void BeginReply() {
-  text::FixedText<40> id;
-  store::BeginMail(state::replyMail, id);
-  store::EndMailLine();
-}
-
 void ShortReply(std::string_view line, std::string_view outcome) {
-  BeginReply();
+  BeginShortReply();
   store::WriteMailLine(line);
   store::EndMail();
   runlog::LogLine(outcome);
@@ -99,7 +88,7 @@ void MailStopResults(std::size_t slot, const state::MailRecord& mail) {
     AddressTo(state::replyMail, entry);
     text::Assign(state::replyMail.subject, properties.control.stopWord);
     text::Append(state::replyMail.subject, ballot.name);
-    BeginReply();
+    BeginShortReply();
     store::WriteMailText(mail.sender);
     store::WriteMailLine(properties.control.stoppedBy);
     store::EndMailLine();
@@ -118,7 +107,7 @@ void DoTimeCfv(BallotKind kind, state::MailRecord& mail) {
   Extension extension;
   ReadExtension(properties, slot, extension);
   if (!extension.keyOk) {
-    ShortReply(kWrongKey, kWrongKeyLog);
+    ShortReply(kWrongKey, kWrongKeyOutcome);
     return;
   }
   if (ballot.state != state::BallotState::kRunning) {
@@ -129,7 +118,7 @@ void DoTimeCfv(BallotKind kind, state::MailRecord& mail) {
     extension.message = "Neues Datum kleiner oder gleich altem Datum!";
     extension.dateOk = false;
   }
-  BeginReply();
+  BeginShortReply();
   if (!extension.dateOk) {
     store::WriteMailLine(extension.message);
     store::WriteMailLine("Datum für letzte Stimmabgabe nicht geändert."_cp);
@@ -153,10 +142,10 @@ void DoStandCfv(BallotKind kind, state::MailRecord& mail) {
   const KindProperties& properties = PropertiesOf(kind);
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const bool keyOk = ReadKeyLines(slot);
-  BeginReply();
+  BeginShortReply();
   if (!keyOk) {
     store::WriteMailLine(kWrongKey);
-    runlog::LogLine(kWrongKeyLog);
+    runlog::LogLine(kWrongKeyOutcome);
   } else {
     store::WriteMailLine(StateLine(properties, ballot.state));
     if (ballot.state == state::BallotState::kRunning && !state::settings.allowPreview) {
@@ -178,7 +167,7 @@ void DoStopCfv(BallotKind kind, state::MailRecord& mail) {
   const KindProperties& properties = PropertiesOf(kind);
   state::BallotRecord& ballot = state::ballotTable[slot];
   if (!ReadKeyLines(slot)) {
-    ShortReply(kWrongKey, kWrongKeyLog);
+    ShortReply(kWrongKey, kWrongKeyOutcome);
     return;
   }
   if (ballot.state != state::BallotState::kRunning) {
@@ -186,7 +175,7 @@ void DoStopCfv(BallotKind kind, state::MailRecord& mail) {
     return;
   }
   ballot.state = state::BallotState::kStopped;
-  BeginReply();
+  BeginShortReply();
   store::WriteMailLine(properties.control.stopped);
   store::EndMail();
   MailStopResults(slot, mail);

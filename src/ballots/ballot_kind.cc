@@ -3,8 +3,10 @@
 #include <string>
 
 #include "fileio/file_io.h"
+#include "mail/answer_form.h"
 #include "mail/outfile_reader.h"
 #include "runlog/log.h"
+#include "store/infile_writer.h"
 #include "text/strings.h"
 
 namespace ballots {
@@ -106,6 +108,17 @@ bool ReadKeyLines(std::size_t slot) {
     if (KeyOfLine(mail::lineBuffer.view(), key)) given = key == state::ballotTable[slot].key;
   }
   return given;
+}
+
+void AnswerNotFound(BallotKind kind, const state::MailRecord& mail) {
+  mail::DoAnswerForm(&mail, PropertiesOf(kind).templates.notFound);
+  runlog::LogLine(PropertiesOf(kind).lifecycle.notFoundLog);
+}
+
+void BeginShortReply() {
+  text::FixedText<32> id;
+  store::BeginMail(state::replyMail, id);
+  store::EndMailLine();
 }
 
 }  // namespace ballots

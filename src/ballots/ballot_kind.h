@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "state/ballot_table.h"
+#include "state/mail_records.h"
 #include "state/settings.h"
 #include "text/cp437.h"
 #include "text/fixed_text.h"
@@ -190,6 +191,12 @@ struct KindProperties {
   bool boardRule;
   KindControlTexts control;
 };
+
+// The refusal of a command whose mail does not give the ballot's key, the same for both
+// kinds: the reply's line (or "#FEHLER") and the outcome in the log.
+inline constexpr std::string_view kWrongKey =
+    "Sie haben nicht den korrekten Schlüssel angegeben."_cp;
+inline constexpr std::string_view kWrongKeyLog = "   falscher Schlüssel"_cp;
 
 inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
     {
@@ -431,6 +438,13 @@ void AssignKey(text::FixedText<32>& key, std::string_view value);
 // decides. A body without such a line gives FALSE. Leaves the OUTFILE at the line after
 // the body.
 bool ReadKeyLines(std::size_t slot);
+
+// The two answers shared by every command on an existing ballot.
+// The kind's not-found template and its outcome line.
+void AnswerNotFound(BallotKind kind, const state::MailRecord& mail);
+// BeginMail of state::replyMail (prepared by PrepareReply) and one empty body line: the
+// head of every short reply written directly.
+void BeginShortReply();
 
 }  // namespace ballots
 

@@ -172,7 +172,7 @@ void DoVote(BallotKind kind, state::MailRecord& mail) {
     if (expired) {
       Answer(mail, properties.templates.timeout, properties.control.voteExpiredLog);
     } else {
-      Answer(mail, properties.templates.notFound, properties.lifecycle.notFoundLog);
+      AnswerNotFound(kind, mail);
     }
     return;
   }

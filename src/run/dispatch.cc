@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "ballots/ballot_commands.h"
 #include "ballots/ballot_control.h"
 #include "ballots/ballot_kind.h"
+#include "ballots/ballot_start.h"
 #include "ballots/vote.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
@@ -57,17 +59,23 @@ void AnswerUnknownCommand(state::MailRecord& mail) {
   mail::SendUnknownCommandReply(mail);
 }
 
+// The ballot handlers serve both kinds; a row calls one with the kind of its word.
+using BallotHandler = void (*)(ballots::BallotKind kind, state::MailRecord& mail);
+
+template <BallotHandler handler, ballots::BallotKind kind>
+void ForKind(state::MailRecord& mail) {
+  handler(kind, mail);
+}
+
 constexpr Command Ballot(std::string_view word, CommandHandler handler = nullptr) {
   return {Word::fixed, word, Logged::word, {}, handler, true};
 }
 
-// The handler of one ballot kind, from the handler that serves both.
-template <void (*Handler)(ballots::BallotKind, state::MailRecord&), ballots::BallotKind Kind>
-void ForKind(state::MailRecord& mail) {
-  Handler(Kind, mail);
-}
-
-constexpr ballots::BallotKind kCfv = ballots::BallotKind::kCfv;
+constexpr const ballots::KindCommands& kCfv =
+    ballots::PropertiesOf(ballots::BallotKind::kCfv).commands;
+constexpr const ballots::KindCommands& kCfo =
+    ballots::PropertiesOf(ballots::BallotKind::kCfo).commands;
+constexpr auto kCfvKind = ballots::BallotKind::kCfv;
 
 constexpr Command Service(std::string_view word) {
   return {Word::fixed, word, Logged::word, {}, nullptr, false};
@@ -76,23 +84,23 @@ constexpr Command Service(std::string_view word) {
 // In the order in which the words are tried: "CFV:" before "Stand CFV:" is harmless since
 // only blanks may stand before a word, and "Liste" before "AL Liste" likewise.
 constexpr std::array<Command, 27> kCommands = {{
-    {Word::fixed, "CFV:", Logged::text, "Stimmabgabe", ForKind<ballots::DoVote, kCfv>, true},
-    {Word::fixed, "CFO:", Logged::text, "Stimmabgabe CFO", nullptr, true},
-    Ballot("Stand CFV:", ForKind<ballots::DoStandCfv, kCfv>),
-    Ballot("Stand CFO:"),
+    {Word::fixed, kCfv.vote, Logged::text, "Stimmabgabe", ForKind<ballots::DoVote, kCfvKind>, true},
+    {Word::fixed, kCfo.vote, Logged::text, "Stimmabgabe CFO", nullptr, true},
+    Ballot(kCfv.status, ForKind<ballots::DoStandCfv, kCfvKind>),
+    Ballot(kCfo.status),
     Ballot("Liste"),
-    Ballot("Neuer CFV:"),
-    Ballot("Neuer CFO:"),
-    Ballot("Ändere CFV:"_cp),
-    Ballot("Ändere CFO:"_cp),
-    Ballot("Lösche CFV:"_cp),
-    Ballot("Lösche CFO:"_cp),
-    Ballot("Starte CFV:"),
-    Ballot("Starte CFO:"),
-    Ballot("Beende CFV:", ForKind<ballots::DoStopCfv, kCfv>),
-    Ballot("Beende CFO:"),
-    Ballot("Verlängere CFV:"_cp, ForKind<ballots::DoTimeCfv, kCfv>),
-    Ballot("Verlängere CFO:"_cp),
+    Ballot(kCfv.create, ForKind<ballots::DoNewCfv, kCfvKind>),
+    Ballot(kCfo.create),
+    Ballot(kCfv.change, ForKind<ballots::DoChangeCfv, kCfvKind>),
+    Ballot(kCfo.change),
+    Ballot(kCfv.remove, ForKind<ballots::DoDeleteCfv, kCfvKind>),
+    Ballot(kCfo.remove),
+    Ballot(kCfv.start, ForKind<ballots::DoStartCfv, kCfvKind>),
+    Ballot(kCfo.start),
+    Ballot(kCfv.stop, ForKind<ballots::DoStopCfv, kCfvKind>),
+    Ballot(kCfo.stop),
+    Ballot(kCfv.extend, ForKind<ballots::DoTimeCfv, kCfvKind>),
+    Ballot(kCfo.extend),
     {Word::fixed, "Neuer AL", Logged::word, {}, mail::DoNewAL, false},
     {Word::fixed, "Lösche AL"_cp, Logged::word, {}, mail::DoDeleteAL, false},
     {Word::fixed, "AL Liste", Logged::word, {}, mail::DoListAL, false},

@@ -136,6 +136,7 @@ TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
   const char* const kUnknown = "   Fehlermeldung zugestellt";
   const char* const kRefused = "   Absender ist kein AL";
   const char* const kNoBallot = "   CFV nicht gefunden";
+  const char* const kNoCreator = "   Absender ist nicht berechtigt einen CFV anzulegen";
   struct Case {
     const char* subject;
     bool voteFunctions;
@@ -147,7 +148,7 @@ TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
       {"CFV: Wahl", true, "Hilfeliste", "Stimmabgabe", kNoBallot},
       {"cfo: Wahl", true, "Hilfeliste", "Stimmabgabe CFO", nullptr},
       {"Stand CFV: Wahl", true, "Hilfeliste", "Stand CFV:", kNoBallot},
-      {"  neuer cfv: Test", true, "Hilfeliste", "Neuer CFV:", nullptr},
+      {"  neuer cfv: Test", true, "Hilfeliste", "Neuer CFV:", kNoCreator},
       {"Listen", true, "Hilfeliste", "Liste", nullptr},
       {"AL Liste", true, "Hilfeliste", "AL Liste", kRefused},
       {"Verlängere CFO: Wahl", true, "Hilfeliste", "Verlängere CFO:", nullptr},
@@ -223,7 +224,7 @@ TEST_F(DispatchTest, TurnsAwayPassesOverAndLogsEveryMailWithABody) {
       "WWie geht das?",
       ":x",
   };
-  const Lines last = Mail("A7", "Neuer CFV: Test");
+  const Lines last = Mail("A7", "Danke");
   outfile.insert(outfile.end(), last.begin(), last.end());
   Process(outfile);
   EXPECT_EQ(LogOfDispatch(),
@@ -235,8 +236,9 @@ TEST_F(DispatchTest, TurnsAwayPassesOverAndLogsEveryMailWithABody) {
                    " < MId: <c5@xy1> von Carl @ XY1:  ' öffentliche Nachricht für Gruppe MAUS.INFO",
                    " < MId:  von Dora @ XY1: unbekanntes Kommando: Wie geht das?",
                    "   Fehlermeldung zugestellt",
-                   " < MId: <A7@xy1> von Anna Muster @ XY1: Neuer CFV:", " - Outfile gelesen"}));
-  EXPECT_EQ(RepliedSubjects(), (Lines{"Wie geht das?"}));
+                   " < MId: <A7@xy1> von Anna Muster @ XY1: unbekanntes Kommando: Danke",
+                   "   Fehlermeldung zugestellt", " - Outfile gelesen"}));
+  EXPECT_EQ(RepliedSubjects(), (Lines{"Wie geht das?", "Danke"}));
   // Nothing of the last mail outlives the loop.
   EXPECT_TRUE(state::currentMail.subject.empty());
   EXPECT_TRUE(state::currentMail.sender.empty());
