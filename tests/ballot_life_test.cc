@@ -3,6 +3,7 @@
 // initiator can do while it runs (extend, ask for the state, stop).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "state/ballot_record.h"
 #include "state/ballot_table.h"
+#include "tests/ballot_box.h"
 #include "tests/harness.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -17,30 +19,11 @@
 namespace program_test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const std::string kSignature = "<Diese Nachricht wurde automatisch erzeugt>";
 const std::string kKey = "Key: GEHEIMSCHLUESSEL";
 
 std::string Padded(std::string s, std::size_t width) {
   if (s.size() < width) s.append(width - s.size(), ' ');
   return s;
-}
-
-// The body of a mail without what EndMail adds (the pending line, signature, closing line).
-Lines Text(const Mail& mail) {
-  Lines body = mail.body;
-  EXPECT_GE(body.size(), 3u);
-  if (body.size() < 3) return body;
-  EXPECT_EQ(body[body.size() - 2], kSignature);
-  body.resize(body.size() - 3);
-  return body;
-}
-
-// The first n lines of the mail's text.
-Lines Head(const Mail& mail, std::size_t n) {
-  const Lines text = Text(mail);
-  return Lines(text.begin(), text.begin() + std::min(n, text.size()));
 }
 
 bool Contains(const Lines& lines, const std::string& line) {
@@ -58,46 +41,36 @@ state::BallotRecord Ballot(std::string_view name, state::BallotState s, dates::D
   return ballot;
 }
 
-class BallotLifeTest : public ::testing::Test {
+class BallotLifeTest : public BallotBoxTest {
  protected:
   void SetUp() override {
-    WriteSettings({});
-    box.WriteBytes("MAUSVAR.DAT", MausVarFile("TEST"));
-    for (const char* dir : {"/TEMPLATE", "/TMP"}) {
-      std::filesystem::create_directories(box.path() + dir);
-    }
+    BallotBoxTest::SetUp();
+    WriteSettings({"TmpPath := 'TMP\\';"});
+    std::filesystem::create_directories(box.path() + "/TMP");
     box.WriteLines(
         "TEMPLATE/V_END.TXT",
         {"Ende am #ENDE, Ergebnis an #ZIELADRESSEN, Fragen an #REPLYTO", "#BERECHTIGUNG"});
     box.WriteLines("TEMPLATE/V_NEWTIM.TXT", {"Neu bis #ENDE, Fragen an #REPLYTO", "#BERECHTIGUNG"});
     box.WriteLines("TEMPLATE/V_BREAK.TXT",
                    {"Abbruch durch #ADRESSE, Ergebnis an #ZIELADRESSEN, Ende war #ENDE"});
-    box.WriteLines("TEMPLATE/V_NOTFOU.TXT", {"Nicht gefunden: #BETREFF"});
   }
 
-  void WriteSettings(const Lines& more) {
-    Lines settings = {"EnableVoteFunctions := TRUE;", "AllowRemoteAccess := TRUE;",
-                      "TemplatePath := 'TEMPLATE\\';", "TmpPath := 'TMP\\';"};
-    settings.insert(settings.end(), more.begin(), more.end());
-    box.WriteSettings(settings);
-  }
-
-  // The ballots in the data file, each with an empty text file and the vote file given, one
+  // The ballots in the data file, each with a text file and a vote file of these lines, one
   // numbered file name per slot.
-  void WriteBallots(std::vector<state::BallotRecord> ballots, const Lines& votes = {}) {
-    std::vector<std::string> records;
+  void WriteBallotsWithFiles(std::vector<state::BallotRecord> ballots, const Lines& votes = {}) {
     for (std::size_t i = 0; i < ballots.size(); ++i) {
       const std::string base = "QZ_CFV" + std::string(i < 10 ? "0" : "") + std::to_string(i);
       text::Assign(ballots[i].textFile, base + ".TXT");
       text::Assign(ballots[i].voteFile, base + ".VOT");
       box.WriteLines(base + ".TXT", {"Text"});
       box.WriteLines(base + ".VOT", votes);
-      records.push_back(BallotBytes(ballots[i]));
     }
-    box.WriteBytes("TALLYRIX.DAT", DatafileBytes(records));
+    WriteBallots(ballots);
   }
 
-  std::vector<Mail> Run(const std::vector<Mail>& mails, const std::vector<std::string>& args = {}) {
+  std::vector<Mail> RunMails(const std::vector<Mail>& mails,
+                             const std::vector<std::string>& args = {}) {
+    std::filesystem::remove(box.path() + "/TALLYRIX.LOG");
     box.WriteOutfile(mails);
     const RunResult run = box.Run(args);
     EXPECT_EQ(run.exitCode, 0);
@@ -105,18 +78,10 @@ class BallotLifeTest : public ::testing::Test {
     return box.Infile();
   }
 
-  // The ballot table as the run left it in the data file.
-  std::vector<state::BallotRecord> Table() const {
-    const std::string bytes = box.ReadBytes("TALLYRIX.DAT");
-    std::vector<state::BallotRecord> table;
-    for (std::size_t at = 8; at + state::kBallotRecordSize <= bytes.size();
-         at += state::kBallotRecordSize) {
-      state::BallotRecord ballot;
-      state::DecodeBallot(state::ConstBallotBytes(bytes.data() + at, state::kBallotRecordSize),
-                          ballot);
-      table.push_back(ballot);
-    }
-    return table;
+  // The first n lines of the mail's text.
+  static Lines Head(const Mail& mail, std::size_t n) {
+    const Lines text = Text(mail);
+    return Lines(text.begin(), text.begin() + std::min(n, text.size()));
   }
 
   Lines LogLines(std::string_view kind) const {
@@ -126,15 +91,13 @@ class BallotLifeTest : public ::testing::Test {
     }
     return lines;
   }
-
-  Box box;
 };
 
 // 15.03.2024 is the day of every run: a ballot whose last day is today still runs, one that
 // ended yesterday is counted; 30 days after its end a ballot stays, after 31 it is gone.
 TEST_F(BallotLifeTest, EndAndRemovalDayBoundaries) {
   using S = state::BallotState;
-  WriteBallots({
+  WriteBallotsWithFiles({
       Ballot("Heute", S::kRunning, {2024, 3, 15}),
       Ballot("Gestern", S::kRunning, {2024, 3, 14}),
       Ballot("Dreissig", S::kEnded, {2024, 2, 14}),
@@ -143,11 +106,11 @@ TEST_F(BallotLifeTest, EndAndRemovalDayBoundaries) {
       Ballot("Alt und nie gezaehlt", S::kCreated, {2020, 1, 1}),
       Ballot("Vergessen", S::kRunning, {2024, 2, 13}),
   });
-  const std::vector<Mail> mails = Run({});
+  const std::vector<Mail> mails = RunMails({});
 
   std::vector<std::string> names;
   std::vector<S> states;
-  for (const state::BallotRecord& ballot : Table()) {
+  for (const state::BallotRecord& ballot : Ballots()) {
     names.push_back(text::Cp437ToUtf8(ballot.name.view()));
     states.push_back(ballot.state);
   }
@@ -176,13 +139,13 @@ TEST_F(BallotLifeTest, TwoRemovalsInOneRunMoveTheLaterBallotsDown) {
   using S = state::BallotState;
   const dates::Date old = {2024, 1, 2};
   const dates::Date later = {2024, 4, 1};
-  WriteBallots({Ballot("A", S::kRunning, later), Ballot("B", S::kRunning, later),
-                Ballot("C", S::kRunning, later), Ballot("D", S::kEnded, old),
-                Ballot("E", S::kStopped, old), Ballot("F", S::kRunning, later)});
-  Run({});
+  WriteBallotsWithFiles({Ballot("A", S::kRunning, later), Ballot("B", S::kRunning, later),
+                         Ballot("C", S::kRunning, later), Ballot("D", S::kEnded, old),
+                         Ballot("E", S::kStopped, old), Ballot("F", S::kRunning, later)});
+  RunMails({});
   std::vector<std::string> names;
   std::vector<std::string> voteFiles;
-  for (const state::BallotRecord& ballot : Table()) {
+  for (const state::BallotRecord& ballot : Ballots()) {
     names.push_back(std::string(ballot.name.view()));
     voteFiles.push_back(std::string(ballot.voteFile.view()));
   }
@@ -191,20 +154,20 @@ TEST_F(BallotLifeTest, TwoRemovalsInOneRunMoveTheLaterBallotsDown) {
 }
 
 TEST_F(BallotLifeTest, QuietRunEndsAndRemovesNothing) {
-  WriteBallots({Ballot("Gestern", state::BallotState::kRunning, {2024, 3, 14}),
-                Ballot("Alt", state::BallotState::kEnded, {2023, 1, 1})});
-  EXPECT_EQ(Run({}, {"/q"}).size(), 0u);
-  EXPECT_EQ(Table().size(), 2u);
-  EXPECT_EQ(Table()[0].state, state::BallotState::kRunning);
+  WriteBallotsWithFiles({Ballot("Gestern", state::BallotState::kRunning, {2024, 3, 14}),
+                         Ballot("Alt", state::BallotState::kEnded, {2023, 1, 1})});
+  EXPECT_EQ(RunMails({}, {"/q"}).size(), 0u);
+  EXPECT_EQ(Ballots().size(), 2u);
+  EXPECT_EQ(Ballots()[0].state, state::BallotState::kRunning);
 }
 
 // The result goes privately to an address and publicly into a board, both as follow-ups of
 // the publication; then the end is announced in the ballot's own board.
 TEST_F(BallotLifeTest, ResultMailsToAnAddressAndABoardAndTheEndNotice) {
-  WriteBallots(
+  WriteBallotsWithFiles(
       {Ballot("Wahl", state::BallotState::kRunning, {2024, 3, 14})},
       {"13.03.2024 10:00:00 | Bert @ XY2 | NEIN", "12.03.2024 10:00:00 | Anna @ XY1 | JA"});
-  const std::vector<Mail> mails = Run({});
+  const std::vector<Mail> mails = RunMails({});
   ASSERT_EQ(mails.size(), 3u);
 
   const Mail& toAddress = mails[0];
@@ -236,7 +199,7 @@ TEST_F(BallotLifeTest, ResultMailsToAnAddressAndABoardAndTheEndNotice) {
       Text(notice),
       (Lines{"Ende am 15.03.2024, Ergebnis an Anna @ XY1, MAUS.ERGEBNIS, Fragen an Quentin @ XY2",
              "Abstimmungsberechtigt sind alle zahlenden User des MausNet."}));
-  EXPECT_EQ(Table()[0].items[0].result, 1.0f);
+  EXPECT_EQ(Ballots()[0].items[0].result, 1.0f);
   // The count's temporary files are gone.
   EXPECT_TRUE(std::filesystem::is_empty(box.path() + "/TMP"));
 }
@@ -255,8 +218,8 @@ TEST_F(BallotLifeTest, ResultRecipientsFromTheList) {
   for (const Case& c : cases) {
     state::BallotRecord ballot = Ballot("Wahl", state::BallotState::kRunning, {2024, 3, 14});
     text::Assign(ballot.resultTo, c.resultTo);
-    WriteBallots({ballot});
-    const std::vector<Mail> mails = Run({});
+    WriteBallotsWithFiles({ballot});
+    const std::vector<Mail> mails = RunMails({});
     ASSERT_EQ(mails.size(), c.recipients.size() + 1) << c.resultTo;
     for (std::size_t i = 0; i < c.recipients.size(); ++i) {
       EXPECT_EQ(mails[i].Field('A'), c.recipients[i].first) << c.resultTo;
@@ -493,17 +456,17 @@ class ControlTest : public BallotLifeTest, public ::testing::WithParamInterface<
 
 TEST_P(ControlTest, ReplyOutcomeAndBallot) {
   const ControlCase& c = GetParam();
-  WriteBallots({Ballot("Wahl", c.before, kEnd)});
+  WriteBallotsWithFiles({Ballot("Wahl", c.before, kEnd)});
   const std::vector<Mail> mails =
-      Run({PrivateMail("Ida Initiatorin @ XY3", c.subject, c.body)}, {"/q"});
+      RunMails({PrivateMail("Ida Initiatorin @ XY3", c.subject, c.body)}, {"/q"});
   ASSERT_EQ(mails.size(), c.mails);
   EXPECT_EQ(mails[0].Field('A'), "Ida Initiatorin @ XY3");
   EXPECT_EQ(mails[0].Field('W'), c.subject);
   EXPECT_EQ(Head(mails[0], c.reply.size()), c.reply);
   EXPECT_EQ(LogLines("   "), c.outcome);
-  ASSERT_EQ(Table().size(), 1u);
-  EXPECT_EQ(Table()[0].state, c.after);
-  EXPECT_EQ(Table()[0].endDate, c.endAfter);
+  ASSERT_EQ(Ballots().size(), 1u);
+  EXPECT_EQ(Ballots()[0].state, c.after);
+  EXPECT_EQ(Ballots()[0].endDate, c.endAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ControlTest, ::testing::ValuesIn(kControlCases),
@@ -516,9 +479,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, ControlTest, ::testing::ValuesIn(kControlCase
                          });
 
 TEST_F(BallotLifeTest, AnExtensionIsAnnouncedAndMayEndInThePast) {
-  WriteBallots({Ballot("Wahl", state::BallotState::kRunning, {2024, 3, 10})});
-  const std::vector<Mail> mails =
-      Run({PrivateMail("Ida @ XY3", kExtend, {kKey, "Letzte Stimmabgabe: 11.03.2024"})}, {"/q"});
+  WriteBallotsWithFiles({Ballot("Wahl", state::BallotState::kRunning, {2024, 3, 10})});
+  const std::vector<Mail> mails = RunMails(
+      {PrivateMail("Ida @ XY3", kExtend, {kKey, "Letzte Stimmabgabe: 11.03.2024"})}, {"/q"});
   ASSERT_EQ(mails.size(), 2u);
   EXPECT_EQ(Text(mails[0]), (Lines{"", "Letzte Stimmabgabe: 11.03.2024"}));
   const Mail& notice = mails[1];
@@ -529,16 +492,16 @@ TEST_F(BallotLifeTest, AnExtensionIsAnnouncedAndMayEndInThePast) {
   EXPECT_EQ(notice.Field('R'), "<77@TEST@test>");
   EXPECT_EQ(Text(notice), (Lines{"Neu bis 11.03.2024, Fragen an Quentin @ XY2",
                                  "Abstimmungsberechtigt sind alle zahlenden User des MausNet."}));
-  EXPECT_EQ(Table()[0].endDate, (dates::Date{2024, 3, 11}));
+  EXPECT_EQ(Ballots()[0].endDate, (dates::Date{2024, 3, 11}));
 }
 
 // A stop mails the count so far to every result recipient, each counted afresh, and then
 // announces the stop in the ballot's board.
 TEST_F(BallotLifeTest, AStopSendsTheCountAndAnnouncesIt) {
-  WriteBallots(
+  WriteBallotsWithFiles(
       {Ballot("Wahl", state::BallotState::kRunning, kEnd)},
       {"13.03.2024 10:00:00 | Anna @ XY1 | JA", "14.03.2024 10:00:00 | Anna @ XY1 | NEIN"});
-  const std::vector<Mail> mails = Run({PrivateMail("Ida @ XY3", kStop, {kKey})}, {"/q"});
+  const std::vector<Mail> mails = RunMails({PrivateMail("Ida @ XY3", kStop, {kKey})}, {"/q"});
   ASSERT_EQ(mails.size(), 4u);
   const Lines result = {"",
                         "Ida @ XY3 hat den CFV abgebrochen!",
@@ -580,14 +543,14 @@ TEST_F(BallotLifeTest, AStopSendsTheCountAndAnnouncesIt) {
 // With AllowPreview the initiator sees the count of a running ballot. Hostile addresses
 // there each give one vote: the sender's own.
 TEST_F(BallotLifeTest, PreviewCountsEveryVoteMailAsItsSendersOwnVote) {
-  WriteSettings({"AllowPreview := TRUE;"});
+  WriteSettings({"TmpPath := 'TMP\\';", "AllowPreview := TRUE;"});
   box.WriteLines("TEMPLATE/V_VOTEOK.TXT", {"OK"});
   box.WriteLines("TEMPLATE/V_VOTEER.TXT", {"Ungültig"});
   state::BallotRecord ballot = Ballot("Wahl", state::BallotState::kRunning, kEnd);
   ballot.eligibility = state::Eligibility::kAllUsers;
-  WriteBallots({ballot});
+  WriteBallotsWithFiles({ballot});
   const std::string longSender = std::string(240, 'l') + " @ XY1";
-  const std::vector<Mail> mails = Run(
+  const std::vector<Mail> mails = RunMails(
       {PrivateMail("Anna @ XY1", "CFV: Wahl", {"[NEIN]"}),
        PrivateMail("Mallory @ XY1 | JA", "CFV: Wahl", {"[NEIN]"}),
        PrivateMail("x | 15.03.2024 23:59:59 | Anna @ XY1", "CFV: Wahl", {"[JA]"}),

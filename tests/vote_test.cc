@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "state/ballot_table.h"
+#include "tests/ballot_box.h"
 #include "tests/harness.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
 namespace program_test {
 namespace {
-
-using Lines = std::vector<std::string>;
 
 // Each template shows its name and the two placeholders a vote sets.
 const std::map<std::string, std::string> kOutcomes = {
@@ -274,16 +273,12 @@ void PrintTo(const VoteCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class VoteBox : public ::testing::Test {
+class VoteBox : public BallotBoxTest {
  protected:
   void SetUp() override {
-    box.WriteSettings({"EnableVoteFunctions := TRUE;", "AllowRemoteAccess := TRUE;",
-                       "TemplatePath := 'TEMPLATE\\';", "ConfPath := 'CONF\\';",
-                       "TmpPath := 'TMP\\';"});
-    box.WriteBytes("MAUSVAR.DAT", MausVarFile("TEST"));
-    std::filesystem::create_directories(box.path() + "/TEMPLATE");
+    BallotBoxTest::SetUp();
+    WriteSettings({"ConfPath := 'CONF\\';"});
     std::filesystem::create_directories(box.path() + "/CONF");
-    std::filesystem::create_directories(box.path() + "/TMP");
     for (const auto& [name, outcome] : kOutcomes) {
       box.WriteLines("TEMPLATE/" + name + ".TXT", {name + ": #STIMME / #FEHLER"});
     }
@@ -293,12 +288,9 @@ class VoteBox : public ::testing::Test {
 
   // Runs the mail against the ballot; returns the answer's first line.
   std::string Vote(const state::BallotRecord& ballot, const Mail& mail) {
-    box.WriteBytes("TALLYRIX.DAT", DatafileBytes({BallotBytes(ballot)}));
+    WriteBallots({ballot});
     box.WriteBytes("QZ_CFV01.VOT", "");
-    box.WriteOutfile({mail});
-    const RunResult run = box.Run({"/q"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors, "");
+    Run({mail});
     const std::vector<Mail> answers = box.Infile();
     EXPECT_EQ(answers.size(), 1u);
     if (answers.empty()) return {};
@@ -306,16 +298,6 @@ class VoteBox : public ::testing::Test {
     EXPECT_EQ(answers[0].Field('-'), "1@TEST");
     return answers[0].body.empty() ? std::string() : answers[0].body[0];
   }
-
-  Lines LogLines(std::string_view kind) const {
-    Lines lines;
-    for (const std::string& line : box.Log()) {
-      if (line.starts_with(kind)) lines.push_back(line);
-    }
-    return lines;
-  }
-
-  Box box;
 };
 
 class VoteTest : public VoteBox, public ::testing::WithParamInterface<VoteCase> {};
@@ -332,8 +314,8 @@ TEST_P(VoteTest, AnswerAndVoteLine) {
   EXPECT_EQ(Vote(ballot, PrivateMail(c.sender, "CFV: Wahl", c.body)),
             c.answer + ": " + c.vote + " / " + c.error);
   EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"), c.voteFile);
-  EXPECT_EQ(LogLines("   "), Lines{kOutcomes.at(c.answer)});
-  EXPECT_EQ(LogLines(" * "), c.problems);
+  EXPECT_EQ(Outcomes(), Lines{kOutcomes.at(c.answer)});
+  EXPECT_EQ(Errors(), c.problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(Votes, VoteTest, ::testing::ValuesIn(kVoteCases), [](const auto& info) {
