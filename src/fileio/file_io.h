@@ -78,6 +78,7 @@ struct Replacement {
   std::string tempPath;  // its host path
   std::string target;    // DOS name of the file it replaces
 };
+// The three steps of ReplaceFile below, which is what callers use.
 bool BeginReplacement(Replacement& r, std::string_view target);
 // Flushes, syncs, closes and renames; FALSE (and the old file untouched) on any failure.
 bool CommitReplacement(Replacement& r);
