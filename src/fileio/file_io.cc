@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -218,21 +219,34 @@ char CurrentByte(const OpenFileRecord& r) {
   return r.buffer[r.position - r.bufferStart];
 }
 
-// The length of the text in front of the first CR, LF or Ctrl-Z of data[0, n), or n. Each
-// search is bounded by the stop found before, and all of them by a window, so a line end
-// that never occurs in the file (CR in a Unix file, and Ctrl-Z nearly always) costs a scan
-// of the window rather than of the whole buffer on every line.
+// The length of the text in front of the first CR, LF or Ctrl-Z of data[0, n), or n. All
+// three are control characters, which text lines hardly hold otherwise: eight bytes at a
+// time are tested for any byte below 32, and only such a byte is looked at by itself. This
+// is the inner loop of every line read, and lines are too short for a search per stop byte.
 std::size_t LineTextLength(const char* data, std::size_t n) {
-  constexpr std::size_t kWindow = 256;
-  for (std::size_t from = 0; from < n; from += kWindow) {
-    std::size_t length = std::min(kWindow, n - from);
-    const std::size_t window = length;
-    for (const char stop : {'\n', '\r', kCtrlZ}) {
-      if (const void* at = std::memchr(data + from, stop, length)) {
-        length = static_cast<std::size_t>(static_cast<const char*>(at) - (data + from));
-      }
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    // A high bit for every byte below 32; the lowest one marks the first such byte, which
+    // is all that is used (higher marks may be false, from the borrow).
+    const std::uint64_t below = (word - kOnes * 32) & ~word & kHighs;
+    if (below == 0) {
+      i += 8;
+      continue;
     }
-    if (length < window) return from + length;
+    const int first = std::endian::native == std::endian::little ? __builtin_ctzll(below)
+                                                                 : __builtin_clzll(below);
+    const std::size_t at = i + static_cast<std::size_t>(first) / 8;
+    const char c = data[at];
+    if (c == '\n' || c == '\r' || c == kCtrlZ) return at;
+    i = at + 1;
+  }
+  for (; i < n; ++i) {
+    const char c = data[i];
+    if (c == '\n' || c == '\r' || c == kCtrlZ) return i;
   }
   return n;
 }
