@@ -158,35 +158,6 @@ TEST_F(DatafileTest, AFirstRunStartsWithoutBallots) {
   }
 }
 
-// The state letter of /proc/<pid>/stat: 'S' while the process sleeps, as it does in opening
-// a pipe that nobody writes to.
-char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
-bool HasOpen(pid_t pid, std::string_view fileName) {
-  std::error_code ec;
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
-    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
-    if (target.ends_with(fileName)) return true;
-  }
-  return false;
-}
-
-// Once its log is open, the program sleeps only where it opens the OUTFILE pipe.
-bool WaitsForTheOutfile(pid_t pid) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < deadline) {
-    if (ProcessState(pid) == 'S' && HasOpen(pid, "/TALLYRIX.LOG")) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
 // The data file is a link to a share that goes away after OpenFiles has proved the file:
 // the OUTFILE is a named pipe, so the program waits in OpenFiles, after the data file, until
 // the test has taken the share away and opens the pipe.
@@ -201,7 +172,7 @@ TEST_F(DatafileTest, AFileThatCannotBeReadIsNotOverwritten) {
 
   const pid_t pid = box.Start({});
   ASSERT_GT(pid, 0);
-  const bool waiting = WaitsForTheOutfile(pid);
+  const bool waiting = WaitUntilBlockedInOpen(pid);
   std::filesystem::rename(box.path() + "/SHARE", box.path() + "/SHARE.OFF");
   // Without a reader waiting this fails at once instead of blocking.
   const int writer = open(outfile.c_str(), O_WRONLY | O_NONBLOCK);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -298,6 +299,17 @@ TEST_F(FileIoTest, StandardNamesAreExactAndNeverClosed) {
   EXPECT_FALSE(OpenFile(f, "StdCom", Access::kWriteOnly));
   EXPECT_FALSE(OpenFile(f, "StdPrn", Access::kWriteOnly));
   EXPECT_EQ(f, nullptr);
+}
+
+TEST_F(FileIoTest, OnlyDiskFilesCanBeRepositioned) {
+  dir_.Write("DISK.TXT", "a\r\n");
+  File disk = Open("DISK.TXT");
+  EXPECT_TRUE(CanReposition(disk));
+  ASSERT_EQ(::mkfifo(dir_.Join("PIPE").c_str(), 0600), 0);
+  // Opened for reading and writing, so that the open does not wait for a writer.
+  File pipe = Open("PIPE", Access::kReadWrite);
+  EXPECT_FALSE(CanReposition(pipe));
+  EXPECT_TRUE(AtEnd(pipe));
 }
 
 TEST_F(FileIoTest, StatusOfAbsentHandlesAndFailedTransfers) {
