@@ -158,6 +158,45 @@ TEST_F(DatafileTest, AFirstRunStartsWithoutBallots) {
   }
 }
 
+// The data file holds every ballot's key, so a run keeps the protection an operator gave it
+// (its mode, and its owner and group where the run may set them), and a first run makes it
+// private. DISABLED until the file layer's replacement takes over the old file's mode and
+// owner and creates a new file with mode 0600; enable it when that replacement is in use.
+TEST_F(DatafileTest, DISABLED_TheFileKeepsItsProtectionAndANewOneIsPrivate) {
+  struct Case {
+    const char* what;
+    bool exists;
+    mode_t mode;  // before the run, and what it must be after
+  };
+  const Case cases[] = {{"mode 0600", true, 0600}, {"mode 0640", true, 0640}, {"new", false, 0600}};
+  const std::string path = box.path() + "/TALLYRIX.DAT";
+  // Root may give the file to another user; the run must not take it back.
+  const bool foreignOwner = geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    struct stat before {};
+    if (c.exists) {
+      box.WriteBytes("TALLYRIX.DAT", DatafileBytes({UsedSlot("Wahl A")}));
+      ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+      if (foreignOwner) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+      }
+      ASSERT_EQ(stat(path.c_str(), &before), 0);
+    }
+    const RunResult run = box.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    if (c.exists) {
+      EXPECT_NE(after.st_ino, before.st_ino) << "the file was not replaced";
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+    }
+  }
+}
+
 // The data file is a link to a share that goes away after OpenFiles has proved the file:
 // the OUTFILE is a named pipe, so the program waits in OpenFiles, after the data file, until
 // the test has taken the share away and opens the pipe.
