@@ -115,19 +115,12 @@ bool WriteDatafile(DatafileOutcome readOutcome) {
              "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
     return false;
   }
-  fileio::Replacement r;
-  if (!fileio::BeginReplacement(r, DataFileName())) {
-    ReportWriteFailure();
-    return false;
-  }
-  TraceNamed(" ' (WriteDatafile): Datenfile '", "' angelegt");
-  WriteRecords(r.file);
-  if (fileio::FileStatus(r.file) != 0) {
-    fileio::AbortReplacement(r);
-    ReportWriteFailure();
-    return false;
-  }
-  if (!fileio::CommitReplacement(r)) {
+  const bool written = fileio::ReplaceFile(DataFileName(), [](fileio::File f) {
+    TraceNamed(" ' (WriteDatafile): Datenfile '", "' angelegt");
+    WriteRecords(f);
+    return fileio::FileStatus(f) == 0;
+  });
+  if (!written) {
     ReportWriteFailure();
     return false;
   }
