@@ -160,9 +160,8 @@ TEST_F(DatafileTest, AFirstRunStartsWithoutBallots) {
 
 // The data file holds every ballot's key, so a run keeps the protection an operator gave it
 // (its mode, and its owner and group where the run may set them), and a first run makes it
-// private. DISABLED until the file layer's replacement takes over the old file's mode and
-// owner and creates a new file with mode 0600; enable it when that replacement is in use.
-TEST_F(DatafileTest, DISABLED_TheFileKeepsItsProtectionAndANewOneIsPrivate) {
+// private.
+TEST_F(DatafileTest, TheFileKeepsItsProtectionAndANewOneIsPrivate) {
   struct Case {
     const char* what;
     bool exists;
