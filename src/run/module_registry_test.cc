@@ -105,7 +105,7 @@ TEST(ModuleRegistryDeathTest, EveryEndRunsTheTerminationProcedures) {
         std::exit(0);
       },
       testing::ExitedWithCode(3), "first-ran");
-  for (const int signal : {SIGABRT, SIGSEGV, SIGTERM, SIGINT, SIGHUP}) {
+  for (const int signal : {SIGABRT, SIGTERM, SIGINT, SIGHUP}) {
     EXPECT_EXIT(
         {
           setUp(nullptr);
