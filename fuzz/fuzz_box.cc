@@ -73,6 +73,14 @@ std::string MakeBox() {
 
 const std::string& BoxDirectory() {
   static const std::string dir = MakeBox();
+  static const bool removedAtExit = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    });
+    return true;
+  }();
+  (void)removedAtExit;
   return dir;
 }
 

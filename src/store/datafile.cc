@@ -64,8 +64,9 @@ void ReadRecords(fileio::File f) {
     std::uint32_t got = 0;
     fileio::ReadBytes(f, bytes.data(), kRecordSize, got);
     state::DecodeBallot(bytes, ballot);
-    if (got < kRecordSize) return;
+    // Also a short record: its key must be the one the next run reads back.
     ballot.key[kKeyChars] = '\0';
+    if (got < kRecordSize) return;
   }
 }
 
