@@ -26,6 +26,7 @@ enum class BufferState : std::uint8_t { idle, reading, writing };
 struct OpenFileRecord {
   int handle = -1;
   bool standardHandle = false;  // fds 0 to 2 belong to the process, not to this layer
+  bool regular = false;         // a disk file: its length is known and it can seek
   std::int16_t status = 0;
   std::uint32_t physicalPos = 0;
   std::uint32_t position = 0;
@@ -298,7 +299,8 @@ bool OpenHandle(File& f, int handle, bool standardHandle, bool atEnd) {
   }
   r->handle = handle;
   r->standardHandle = standardHandle;
-  if (S_ISREG(st.st_mode)) {
+  r->regular = S_ISREG(st.st_mode);
+  if (r->regular) {
     r->length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(st.st_size), std::numeric_limits<std::uint32_t>::max()));
   }
@@ -484,6 +486,10 @@ std::uint32_t GetPos(File f) {
 
 std::uint32_t FileLength(File f) {
   return f->length;
+}
+
+bool CanReposition(File f) {
+  return f->regular;
 }
 
 bool AtEnd(File f) {

@@ -340,6 +340,17 @@ TEST_F(FileIoTest, StandardNamesAreExactAndNeverClosed) {
   EXPECT_EQ(f, nullptr);
 }
 
+TEST_F(FileIoTest, OnlyDiskFilesCanBeRepositioned) {
+  dir_.Write("DISK.TXT", "a\r\n");
+  File disk = Open("DISK.TXT");
+  EXPECT_TRUE(CanReposition(disk));
+  ASSERT_EQ(::mkfifo(dir_.Join("PIPE").c_str(), 0600), 0);
+  // Opened for reading and writing, so that the open does not wait for a writer.
+  File pipe = Open("PIPE", Access::kReadWrite);
+  EXPECT_FALSE(CanReposition(pipe));
+  EXPECT_TRUE(AtEnd(pipe));
+}
+
 TEST_F(FileIoTest, StatusOfAbsentHandlesAndFailedTransfers) {
   File f = nullptr;
   EXPECT_EQ(FileStatus(f), kNoFile);
