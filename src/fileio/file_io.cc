@@ -18,7 +18,7 @@
 
 namespace fileio {
 
-enum class BufferState : std::uint8_t { idle, reading, writing };
+enum class BufferState : std::uint8_t { kIdle, kReading, kWriting };
 
 // Invariant: while writing, buffer[0, bufferCount) is pending output for the file bytes
 // [bufferStart, bufferStart + bufferCount) and position == bufferStart + bufferCount after
@@ -31,7 +31,7 @@ struct OpenFileRecord {
   std::uint32_t physicalPos = 0;
   std::uint32_t position = 0;
   std::uint32_t length = 0;
-  BufferState state = BufferState::idle;
+  BufferState state = BufferState::kIdle;
   std::uint32_t bufferStart = 0;
   std::uint32_t bufferCount = 0;
   OpenFileRecord* previous = nullptr;  // the registry, in the order of opening
@@ -168,7 +168,7 @@ std::uint32_t WriteAll(int handle, const char* data, std::uint32_t n) {
 }
 
 void ChangeOver(OpenFileRecord& r, BufferState to) {
-  if (r.state == BufferState::writing && r.bufferCount > 0) {
+  if (r.state == BufferState::kWriting && r.bufferCount > 0) {
     if (r.physicalPos != r.bufferStart) Seek(r, r.bufferStart);
     const std::uint32_t stored = WriteAll(r.handle, r.buffer.data(), r.bufferCount);
     if (stored < r.bufferCount) r.status = kShortWrite;
@@ -184,9 +184,9 @@ void ChangeOver(OpenFileRecord& r, BufferState to) {
 // position is reached by reading on and skipping bytes inside the buffer.
 bool Fill(OpenFileRecord& r) {
   if (r.position < r.physicalPos || r.position - r.physicalPos > kBufferSize) {
-    ChangeOver(r, BufferState::idle);
+    ChangeOver(r, BufferState::kIdle);
   }
-  r.state = BufferState::reading;
+  r.state = BufferState::kReading;
   r.bufferStart = r.physicalPos;
   ssize_t got;
   do {
@@ -199,11 +199,11 @@ bool Fill(OpenFileRecord& r) {
 }
 
 void PrepareToRead(OpenFileRecord& r) {
-  if (r.state == BufferState::writing) ChangeOver(r, BufferState::reading);
+  if (r.state == BufferState::kWriting) ChangeOver(r, BufferState::kReading);
 }
 
 std::uint32_t BytesAhead(const OpenFileRecord& r) {
-  if (r.state != BufferState::reading || r.position < r.bufferStart) return 0;
+  if (r.state != BufferState::kReading || r.position < r.bufferStart) return 0;
   const std::uint32_t offset = r.position - r.bufferStart;
   return offset < r.bufferCount ? r.bufferCount - offset : 0;
 }
@@ -254,7 +254,7 @@ std::size_t LineTextLength(const char* data, std::size_t n) {
 
 void Put(OpenFileRecord& r, const char* data, std::uint32_t n) {
   // Streaming out, nearly every piece lands behind the pending output in the buffer.
-  if (r.state == BufferState::writing && r.position == r.bufferStart + r.bufferCount &&
+  if (r.state == BufferState::kWriting && r.position == r.bufferStart + r.bufferCount &&
       n <= kWriteBufferSize - r.bufferCount) [[likely]] {
     std::memcpy(r.buffer.data() + r.bufferCount, data, n);
     r.bufferCount += n;
@@ -262,11 +262,11 @@ void Put(OpenFileRecord& r, const char* data, std::uint32_t n) {
     r.length = std::max(r.length, r.position);
     return;
   }
-  if (r.state != BufferState::writing || r.position != r.bufferStart + r.bufferCount) {
-    ChangeOver(r, BufferState::writing);
+  if (r.state != BufferState::kWriting || r.position != r.bufferStart + r.bufferCount) {
+    ChangeOver(r, BufferState::kWriting);
   }
   while (n > 0) {
-    if (r.bufferCount == kWriteBufferSize) ChangeOver(r, BufferState::writing);
+    if (r.bufferCount == kWriteBufferSize) ChangeOver(r, BufferState::kWriting);
     const std::uint32_t chunk = std::min<std::uint32_t>(n, kWriteBufferSize - r.bufferCount);
     std::memcpy(r.buffer.data() + r.bufferCount, data, chunk);
     r.bufferCount = r.bufferCount + chunk;
@@ -330,7 +330,7 @@ bool OpenCreated(File& f, std::string_view name, int flags, mode_t mode, bool at
 // FALSE when pending output could not be stored or the operating system reports an error
 // on closing, which is what a replacement must know before it renames.
 bool CloseRecord(File& f) {
-  ChangeOver(*f, BufferState::idle);
+  ChangeOver(*f, BufferState::kIdle);
   bool ok = f->status != kShortWrite;
   if (!f->standardHandle) ok = ::close(f->handle) == 0 && ok;
   Unregister(f);
@@ -452,7 +452,7 @@ void CloseFile(File& f) {
 }
 
 void FlushFile(File f) {
-  if (f != nullptr) ChangeOver(*f, BufferState::idle);
+  if (f != nullptr) ChangeOver(*f, BufferState::kIdle);
 }
 
 void CloseAllFiles() {
