@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "state/ballot_record.h"
+#include "state/mausvar_record.h"
 #include "tests/support/crlf_lines.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -135,10 +136,9 @@ std::string OutfileText(const std::vector<Mail>& mails) {
 }
 
 std::string MausVarFile(std::string_view boxName) {
-  std::string bytes(99, '\0');
-  bytes[63] = static_cast<char>(boxName.size());
-  bytes.replace(64, boxName.size(), boxName);
-  return bytes;
+  std::array<char, state::kMausVarSize> bytes{};
+  state::EncodeMausVar(boxName, bytes);
+  return std::string(bytes.data(), bytes.size());
 }
 
 state::BallotRecord SampleBallot(std::string_view name, std::string_view publicationId) {

@@ -172,16 +172,21 @@ state::BallotRecord ChangePresets(const KindProperties& kind, const state::Ballo
   return copy;
 }
 
-void LogTempFile(std::string_view prefix, const KindProperties& kind,
-                 const state::BallotRecord& ballot, std::string_view tail) {
+// What became of a change's new text file.
+enum class ChangeOutcome : std::uint8_t {
+  kNoNewFile,  // it could not be created: no reply
+  kRejected,   // the text failed the checks
+  kWrongKey,   // the text did not give the ballot's key
+  kNotStored,  // it could not take the old one's place
+  kChanged,
+};
+
+// The log lines of the new text file of a change name the ballot, not the file.
+void LogNewFile(std::string_view prefix, const KindProperties& kind,
+                const state::BallotRecord& ballot, std::string_view tail) {
   LogTag(prefix, kind.operations.change);
   runlog::LogPart("temporäre Datei für "_cp);
   runlog::LogLine(kind.lifecycle.textFileWord, ballot.name, tail);
-}
-
-void DropReplacement(const KindProperties& kind, fileio::Replacement& replacement) {
-  fileio::AbortReplacement(replacement);
-  runlog::TraceLine(" ' (", kind.operations.change, "): temporäre Datei geschlossen"_cp);
 }
 
 }  // namespace
@@ -279,38 +284,48 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
     return;
   }
   const std::size_t entry = LeaderEntry(mail.sender);
-  fileio::Replacement replacement;
-  if (!fileio::BeginReplacement(replacement, ballot.textFile)) {
-    LogTempFile(" * ", kind, ballot, "' konnte nicht angelegt werden!");
-    return;
-  }
-  LogTempFile(" ' ", kind, ballot, "' wurde angelegt");
   state::BallotRecord copy = ChangePresets(kind, ballot, entry != state::kNoLeader);
-  const ParseFlags flags = ReadCfv(kindId, mail, copy, replacement.file, entry);
-  if (!CheckCfv(kindId, copy, flags)) {
-    mail::DoAnswerForm(&mail, kind.templates.error);
-    DropReplacement(kind, replacement);
-    runlog::LogLine("   falsche oder unvollständige Angaben"_cp);
-    return;
-  }
-  if (!(copy.key == ballot.key)) {
-    AnswerError(kind, mail, kWrongKey);
-    DropReplacement(kind, replacement);
-    runlog::LogLine(kWrongKeyLog);
-    return;
-  }
+  ParseFlags flags;
+  ChangeOutcome outcome = ChangeOutcome::kNoNewFile;
   // The text first: when it cannot be replaced, the record still matches the old one.
-  if (!fileio::CommitReplacement(replacement)) {
-    AnswerError(kind, mail, texts.changeNotStored);
-    LogTag(" * ", kind.operations.change);
-    runlog::LogLine(std::string(texts.textFileWord), ballot.textFile,
-                    "' konnte nicht ersetzt werden!");
-    return;
+  const bool replaced = fileio::ReplaceFile(ballot.textFile, [&](fileio::File file) {
+    LogNewFile(" ' ", kind, ballot, "' wurde angelegt");
+    flags = ReadCfv(kindId, mail, copy, file, entry);
+    if (!CheckCfv(kindId, copy, flags)) {
+      outcome = ChangeOutcome::kRejected;
+    } else if (!(copy.key == ballot.key)) {
+      outcome = ChangeOutcome::kWrongKey;
+    } else {
+      outcome = ChangeOutcome::kNotStored;
+    }
+    return outcome == ChangeOutcome::kNotStored;
+  });
+  if (outcome != ChangeOutcome::kNoNewFile) {
+    runlog::TraceLine(" ' (", kind.operations.change, "): temporäre Datei geschlossen"_cp);
   }
-  runlog::TraceLine(" ' (", kind.operations.change, "): temporäre Datei geschlossen"_cp);
-  ballot = copy;
-  Confirm(mail, slot, texts.changed, false, flags);
-  runlog::LogLine(texts.changedLog);
+  if (replaced) outcome = ChangeOutcome::kChanged;
+  switch (outcome) {
+    case ChangeOutcome::kNoNewFile:
+      LogNewFile(" * ", kind, ballot, "' konnte nicht angelegt werden!");
+      break;
+    case ChangeOutcome::kRejected:
+      mail::DoAnswerForm(&mail, kind.templates.error);
+      runlog::LogLine("   falsche oder unvollständige Angaben"_cp);
+      break;
+    case ChangeOutcome::kWrongKey:
+      Refuse(kind, mail, kWrongKey, kWrongKeyLog);
+      break;
+    case ChangeOutcome::kNotStored:
+      AnswerError(kind, mail, texts.changeNotStored);
+      LogTag(" * ", kind.operations.change);
+      runlog::LogLine(texts.textFileWord, ballot.textFile, "' konnte nicht ersetzt werden!");
+      break;
+    case ChangeOutcome::kChanged:
+      ballot = copy;
+      Confirm(mail, slot, texts.changed, false, flags);
+      runlog::LogLine(texts.changedLog);
+      break;
+  }
 }
 
 void DoDeleteCfv(BallotKind kindId, state::MailRecord& mail) {
