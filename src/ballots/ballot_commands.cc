@@ -268,12 +268,8 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
 void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
   const KindProperties& kind = PropertiesOf(kindId);
   const KindLifecycleTexts& texts = kind.lifecycle;
-  state::PrepareReply(mail);
-  const std::size_t slot = FindCfv(kindId, mail.subject);
-  if (slot == state::kNoBallot) {
-    AnswerNotFound(kindId, mail);
-    return;
-  }
+  const std::size_t slot = FindForCommand(kindId, mail);
+  if (slot == state::kNoBallot) return;
   state::BallotRecord& ballot = state::ballotTable[slot];
   if (ballot.state == state::BallotState::kRunning) {
     Refuse(kind, mail, texts.changeRunning, texts.changeRunningLog);
@@ -331,12 +327,8 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
 void DoDeleteCfv(BallotKind kindId, state::MailRecord& mail) {
   const KindProperties& kind = PropertiesOf(kindId);
   const KindLifecycleTexts& texts = kind.lifecycle;
-  state::PrepareReply(mail);
-  const std::size_t slot = FindCfv(kindId, mail.subject);
-  if (slot == state::kNoBallot) {
-    AnswerNotFound(kindId, mail);
-    return;
-  }
+  const std::size_t slot = FindForCommand(kindId, mail);
+  if (slot == state::kNoBallot) return;
   const bool keyGiven = ReadKeyLines(slot);
   state::BallotRecord& ballot = state::ballotTable[slot];
   BeginShortReply();

@@ -115,6 +115,13 @@ void AnswerNotFound(BallotKind kind, const state::MailRecord& mail) {
   runlog::LogLine(PropertiesOf(kind).lifecycle.notFoundLog);
 }
 
+std::size_t FindForCommand(BallotKind kind, const state::MailRecord& mail) {
+  state::PrepareReply(mail);
+  const std::size_t slot = FindCfv(kind, mail.subject);
+  if (slot == state::kNoBallot) AnswerNotFound(kind, mail);
+  return slot;
+}
+
 void BeginShortReply() {
   text::FixedText<32> id;
   store::BeginMail(state::replyMail, id);

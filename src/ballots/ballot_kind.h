@@ -403,9 +403,12 @@ void AssignKey(text::FixedText<32>& key, std::string_view value);
 // the body.
 bool ReadKeyLines(std::size_t slot);
 
-// The two answers shared by every command on an existing ballot.
+// The answers shared by every command on an existing ballot.
 // The kind's not-found template and its outcome line.
 void AnswerNotFound(BallotKind kind, const state::MailRecord& mail);
+// The opening of every such command: PrepareReply for the mail, then the slot of the
+// ballot its subject names; without one the not-found answer, and state::kNoBallot.
+std::size_t FindForCommand(BallotKind kind, const state::MailRecord& mail);
 // BeginMail of state::replyMail (prepared by PrepareReply) and one empty body line: the
 // head of every short reply written directly.
 void BeginShortReply();
