@@ -92,9 +92,8 @@ struct NewFiles {
 };
 
 void LogFileNotCreated(const KindProperties& kind, std::string_view what, std::string_view file) {
-  LogTag(" * ", kind.operations.create);
-  runlog::LogPart("Datei für "_cp);
-  runlog::LogLine(what, file, "' konnte nicht angelegt werden!");
+  runlog::LogLine(Tagged(" * ", kind.operations.create, "Datei für "_cp).append(what), file,
+                  "' konnte nicht angelegt werden!");
 }
 
 // A ballot lives on without the files that cannot be created; a number that no file got
@@ -113,9 +112,9 @@ NewFiles CreateBallotFiles(const KindProperties& kind, state::BallotRecord& ball
                       fileio::CreateFile(files.text, ballot.textFile, fileio::Access::kWriteOnly,
                                          fileio::CreateKind::kCreateNew);
   if (files.textCreated) {
-    LogTag(" ' ", kind.operations.create);
-    runlog::LogPart("Datei für "_cp);
-    runlog::LogLine(kind.lifecycle.textFileWord, ballot.textFile, "' wurde angelegt");
+    runlog::TraceLine(
+        Tagged(" ' ", kind.operations.create, "Datei für "_cp).append(kind.lifecycle.textFileWord),
+        ballot.textFile, "' wurde angelegt");
   } else {
     LogFileNotCreated(kind, kind.lifecycle.textFileWord, ballot.textFile);
   }
@@ -181,12 +180,10 @@ enum class ChangeOutcome : std::uint8_t {
   kChanged,
 };
 
-// The log lines of the new text file of a change name the ballot, not the file.
-void LogNewFile(std::string_view prefix, const KindProperties& kind,
-                const state::BallotRecord& ballot, std::string_view tail) {
-  LogTag(prefix, kind.operations.change);
-  runlog::LogPart("temporäre Datei für "_cp);
-  runlog::LogLine(kind.lifecycle.textFileWord, ballot.name, tail);
+// The head of the log lines of a change's new text file; they name the ballot, not the file.
+std::string NewFileHead(std::string_view prefix, const KindProperties& kind) {
+  return Tagged(prefix, kind.operations.change, "temporäre Datei für "_cp)
+      .append(kind.lifecycle.textFileWord);
 }
 
 }  // namespace
@@ -255,8 +252,7 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
     DiscardNewBallot(ballot, files);
     AnswerError(kind, mail,
                 "Es konnte kein Schlüssel erzeugt werden; bitte später noch einmal versuchen."_cp);
-    LogTag(" * ", kind.operations.create);
-    runlog::LogLine("kein Schlüssel erzeugt"_cp);
+    runlog::LogLine(Tagged(" * ", kind.operations.create, "kein Schlüssel erzeugt"_cp));
     return;
   }
   CloseTextFile(kind, files.text);
@@ -285,7 +281,7 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
   ChangeOutcome outcome = ChangeOutcome::kNoNewFile;
   // The text first: when it cannot be replaced, the record still matches the old one.
   const bool replaced = fileio::ReplaceFile(ballot.textFile, [&](fileio::File file) {
-    LogNewFile(" ' ", kind, ballot, "' wurde angelegt");
+    runlog::TraceLine(NewFileHead(" ' ", kind), ballot.name, "' wurde angelegt");
     flags = ReadCfv(kindId, mail, copy, file, entry);
     if (!CheckCfv(kindId, copy, flags)) {
       outcome = ChangeOutcome::kRejected;
@@ -297,12 +293,12 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
     return outcome == ChangeOutcome::kNotStored;
   });
   if (outcome != ChangeOutcome::kNoNewFile) {
-    runlog::TraceLine(" ' (", kind.operations.change, "): temporäre Datei geschlossen"_cp);
+    runlog::TraceLine(Tagged(" ' ", kind.operations.change, "temporäre Datei geschlossen"_cp));
   }
   if (replaced) outcome = ChangeOutcome::kChanged;
   switch (outcome) {
     case ChangeOutcome::kNoNewFile:
-      LogNewFile(" * ", kind, ballot, "' konnte nicht angelegt werden!");
+      runlog::LogLine(NewFileHead(" * ", kind), ballot.name, "' konnte nicht angelegt werden!");
       break;
     case ChangeOutcome::kRejected:
       mail::DoAnswerForm(&mail, kind.templates.error);
@@ -313,8 +309,8 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
       break;
     case ChangeOutcome::kNotStored:
       AnswerError(kind, mail, texts.changeNotStored);
-      LogTag(" * ", kind.operations.change);
-      runlog::LogLine(texts.textFileWord, ballot.textFile, "' konnte nicht ersetzt werden!");
+      runlog::LogLine(Tagged(" * ", kind.operations.change, texts.textFileWord), ballot.textFile,
+                      "' konnte nicht ersetzt werden!");
       break;
     case ChangeOutcome::kChanged:
       ballot = copy;

@@ -52,11 +52,12 @@ BallotKind KindOf(const state::BallotRecord& ballot) {
   return ballot.IsCfo() ? BallotKind::kCfo : BallotKind::kCfv;
 }
 
+std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest) {
+  return std::string(prefix).append("(").append(operation).append("): ").append(rest);
+}
+
 void LogTag(std::string_view prefix, std::string_view operation) {
-  runlog::LogPart(prefix);
-  runlog::LogPart("(");
-  runlog::LogPart(operation);
-  runlog::LogPart("): ");
+  runlog::LogPart(Tagged(prefix, operation));
 }
 
 std::string_view BallotNameOf(std::string_view subject) {

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "state/ballot_table.h"
@@ -370,8 +371,10 @@ constexpr const KindProperties& PropertiesOf(BallotKind kind) {
 // The kind of a stored ballot: flags bit 2 (kFlagCfo).
 BallotKind KindOf(const state::BallotRecord& ballot);
 
-// Writes prefix + "(" + operation + "): " as the beginning of a log line, for instance
-// LogTag(" * ", "DoNewCfv") before the rest of the line.
+// prefix + "(" + operation + "): " + rest, the head of a tagged log or trace line:
+// Tagged(" * ", "DoNewCfv", "Datei für ") for runlog::LogLine(head, file name, tail).
+std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest = {});
+// Writes Tagged(prefix, operation) as the beginning of a log line.
 void LogTag(std::string_view prefix, std::string_view operation);
 
 // The used slot of a ballot of the kind that the subject names, or state::kNoBallot.
