@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -17,7 +18,7 @@
 
 namespace fileio {
 
-enum class BufferState : std::uint8_t { idle, reading, writing };
+enum class BufferState : std::uint8_t { kIdle, kReading, kWriting };
 
 // Invariant: while writing, buffer[0, bufferCount) is pending output for the file bytes
 // [bufferStart, bufferStart + bufferCount) and position == bufferStart + bufferCount after
@@ -25,11 +26,12 @@ enum class BufferState : std::uint8_t { idle, reading, writing };
 struct OpenFileRecord {
   int handle = -1;
   bool standardHandle = false;  // fds 0 to 2 belong to the process, not to this layer
+  bool regular = false;         // a disk file: its length is known and it can seek
   std::int16_t status = 0;
   std::uint32_t physicalPos = 0;
   std::uint32_t position = 0;
   std::uint32_t length = 0;
-  BufferState state = BufferState::idle;
+  BufferState state = BufferState::kIdle;
   std::uint32_t bufferStart = 0;
   std::uint32_t bufferCount = 0;
   OpenFileRecord* previous = nullptr;  // the registry, in the order of opening
@@ -166,7 +168,7 @@ std::uint32_t WriteAll(int handle, const char* data, std::uint32_t n) {
 }
 
 void ChangeOver(OpenFileRecord& r, BufferState to) {
-  if (r.state == BufferState::writing && r.bufferCount > 0) {
+  if (r.state == BufferState::kWriting && r.bufferCount > 0) {
     if (r.physicalPos != r.bufferStart) Seek(r, r.bufferStart);
     const std::uint32_t stored = WriteAll(r.handle, r.buffer.data(), r.bufferCount);
     if (stored < r.bufferCount) r.status = kShortWrite;
@@ -182,9 +184,9 @@ void ChangeOver(OpenFileRecord& r, BufferState to) {
 // position is reached by reading on and skipping bytes inside the buffer.
 bool Fill(OpenFileRecord& r) {
   if (r.position < r.physicalPos || r.position - r.physicalPos > kBufferSize) {
-    ChangeOver(r, BufferState::idle);
+    ChangeOver(r, BufferState::kIdle);
   }
-  r.state = BufferState::reading;
+  r.state = BufferState::kReading;
   r.bufferStart = r.physicalPos;
   ssize_t got;
   do {
@@ -197,11 +199,11 @@ bool Fill(OpenFileRecord& r) {
 }
 
 void PrepareToRead(OpenFileRecord& r) {
-  if (r.state == BufferState::writing) ChangeOver(r, BufferState::reading);
+  if (r.state == BufferState::kWriting) ChangeOver(r, BufferState::kReading);
 }
 
 std::uint32_t BytesAhead(const OpenFileRecord& r) {
-  if (r.state != BufferState::reading || r.position < r.bufferStart) return 0;
+  if (r.state != BufferState::kReading || r.position < r.bufferStart) return 0;
   const std::uint32_t offset = r.position - r.bufferStart;
   return offset < r.bufferCount ? r.bufferCount - offset : 0;
 }
@@ -218,28 +220,41 @@ char CurrentByte(const OpenFileRecord& r) {
   return r.buffer[r.position - r.bufferStart];
 }
 
-// The length of the text in front of the first CR, LF or Ctrl-Z of data[0, n), or n. Each
-// search is bounded by the stop found before, and all of them by a window, so a line end
-// that never occurs in the file (CR in a Unix file, and Ctrl-Z nearly always) costs a scan
-// of the window rather than of the whole buffer on every line.
+// The length of the text in front of the first CR, LF or Ctrl-Z of data[0, n), or n. All
+// three are control characters, which text lines hardly hold otherwise: eight bytes at a
+// time are tested for any byte below 32, and only such a byte is looked at by itself. This
+// is the inner loop of every line read, and lines are too short for a search per stop byte.
 std::size_t LineTextLength(const char* data, std::size_t n) {
-  constexpr std::size_t kWindow = 256;
-  for (std::size_t from = 0; from < n; from += kWindow) {
-    std::size_t length = std::min(kWindow, n - from);
-    const std::size_t window = length;
-    for (const char stop : {'\n', '\r', kCtrlZ}) {
-      if (const void* at = std::memchr(data + from, stop, length)) {
-        length = static_cast<std::size_t>(static_cast<const char*>(at) - (data + from));
-      }
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    // A high bit for every byte below 32; the lowest one marks the first such byte, which
+    // is all that is used (higher marks may be false, from the borrow).
+    const std::uint64_t below = (word - kOnes * 32) & ~word & kHighs;
+    if (below == 0) {
+      i += 8;
+      continue;
     }
-    if (length < window) return from + length;
+    const int first = std::endian::native == std::endian::little ? __builtin_ctzll(below)
+                                                                 : __builtin_clzll(below);
+    const std::size_t at = i + static_cast<std::size_t>(first) / 8;
+    const char c = data[at];
+    if (c == '\n' || c == '\r' || c == kCtrlZ) return at;
+    i = at + 1;
+  }
+  for (; i < n; ++i) {
+    const char c = data[i];
+    if (c == '\n' || c == '\r' || c == kCtrlZ) return i;
   }
   return n;
 }
 
 void Put(OpenFileRecord& r, const char* data, std::uint32_t n) {
   // Streaming out, nearly every piece lands behind the pending output in the buffer.
-  if (r.state == BufferState::writing && r.position == r.bufferStart + r.bufferCount &&
+  if (r.state == BufferState::kWriting && r.position == r.bufferStart + r.bufferCount &&
       n <= kWriteBufferSize - r.bufferCount) [[likely]] {
     std::memcpy(r.buffer.data() + r.bufferCount, data, n);
     r.bufferCount += n;
@@ -247,11 +262,11 @@ void Put(OpenFileRecord& r, const char* data, std::uint32_t n) {
     r.length = std::max(r.length, r.position);
     return;
   }
-  if (r.state != BufferState::writing || r.position != r.bufferStart + r.bufferCount) {
-    ChangeOver(r, BufferState::writing);
+  if (r.state != BufferState::kWriting || r.position != r.bufferStart + r.bufferCount) {
+    ChangeOver(r, BufferState::kWriting);
   }
   while (n > 0) {
-    if (r.bufferCount == kWriteBufferSize) ChangeOver(r, BufferState::writing);
+    if (r.bufferCount == kWriteBufferSize) ChangeOver(r, BufferState::kWriting);
     const std::uint32_t chunk = std::min<std::uint32_t>(n, kWriteBufferSize - r.bufferCount);
     std::memcpy(r.buffer.data() + r.bufferCount, data, chunk);
     r.bufferCount = r.bufferCount + chunk;
@@ -284,7 +299,8 @@ bool OpenHandle(File& f, int handle, bool standardHandle, bool atEnd) {
   }
   r->handle = handle;
   r->standardHandle = standardHandle;
-  if (S_ISREG(st.st_mode)) {
+  r->regular = S_ISREG(st.st_mode);
+  if (r->regular) {
     r->length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(st.st_size), std::numeric_limits<std::uint32_t>::max()));
   }
@@ -314,7 +330,7 @@ bool OpenCreated(File& f, std::string_view name, int flags, mode_t mode, bool at
 // FALSE when pending output could not be stored or the operating system reports an error
 // on closing, which is what a replacement must know before it renames.
 bool CloseRecord(File& f) {
-  ChangeOver(*f, BufferState::idle);
+  ChangeOver(*f, BufferState::kIdle);
   bool ok = f->status != kShortWrite;
   if (!f->standardHandle) ok = ::close(f->handle) == 0 && ok;
   Unregister(f);
@@ -436,7 +452,7 @@ void CloseFile(File& f) {
 }
 
 void FlushFile(File f) {
-  if (f != nullptr) ChangeOver(*f, BufferState::idle);
+  if (f != nullptr) ChangeOver(*f, BufferState::kIdle);
 }
 
 void CloseAllFiles() {
@@ -470,6 +486,10 @@ std::uint32_t GetPos(File f) {
 
 std::uint32_t FileLength(File f) {
   return f->length;
+}
+
+bool CanReposition(File f) {
+  return f->regular;
 }
 
 bool AtEnd(File f) {

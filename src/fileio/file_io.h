@@ -48,6 +48,9 @@ void CloseAllFiles();
 std::uint32_t SetPos(File f, Origin origin, std::int32_t offset);
 std::uint32_t GetPos(File f);
 std::uint32_t FileLength(File f);
+// FALSE for a pipe, a terminal or a device: their length is unknown (0), so AtEnd holds at
+// once, and SetPos cannot go back; ReadLine and ReadBytes still read on until their end.
+bool CanReposition(File f);
 bool AtEnd(File f);
 std::int16_t FileStatus(File f);
 

@@ -105,6 +105,26 @@ TEST_F(FileIoTest, AllLineEndsYieldTheSameLines) {
     EXPECT_EQ(LinesOf(c.bytes), (LineList{"one", "two", "", "four"})) << c.kind;
 }
 
+TEST_F(FileIoTest, OtherControlAndHighBytesStayInTheLineWhereverTheLineEndFalls) {
+  // Tabs, ESC and bytes from 128 on look like line ends to a coarse scan; every offset of
+  // the line end against an 8-byte word is tried.
+  const std::string filler =
+      "a\tb\x1b\x8e\xff\x1f"
+      "c\x7f d\x01\x80\x9f";
+  for (std::size_t length = 0; length <= 2 * filler.size(); ++length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += filler[i % filler.size()];
+    for (const std::string end : {"\r\n", "\n", "\r", "\x1a"}) {
+      SCOPED_TRACE(std::to_string(length) + " bytes before end " + std::to_string(end[0]));
+      const std::vector<std::string> lines = LinesOf(text + end + "next\r\n");
+      EXPECT_EQ(lines.front(), text);
+      if (end != "\x1a") {
+        EXPECT_EQ(lines.back(), "next");
+      }
+    }
+  }
+}
+
 TEST_F(FileIoTest, LineEndSplitByTheBufferBoundaryIsOneLineEnd) {
   for (const std::string end : {"\r\n", "\n\r"}) {
     const std::string first(kBufferSize - 1, 'x');
@@ -318,6 +338,17 @@ TEST_F(FileIoTest, StandardNamesAreExactAndNeverClosed) {
   EXPECT_FALSE(OpenFile(f, "StdCom", Access::kWriteOnly));
   EXPECT_FALSE(OpenFile(f, "StdPrn", Access::kWriteOnly));
   EXPECT_EQ(f, nullptr);
+}
+
+TEST_F(FileIoTest, OnlyDiskFilesCanBeRepositioned) {
+  dir_.Write("DISK.TXT", "a\r\n");
+  File disk = Open("DISK.TXT");
+  EXPECT_TRUE(CanReposition(disk));
+  ASSERT_EQ(::mkfifo(dir_.Join("PIPE").c_str(), 0600), 0);
+  // Opened for reading and writing, so that the open does not wait for a writer.
+  File pipe = Open("PIPE", Access::kReadWrite);
+  EXPECT_FALSE(CanReposition(pipe));
+  EXPECT_TRUE(AtEnd(pipe));
 }
 
 TEST_F(FileIoTest, StatusOfAbsentHandlesAndFailedTransfers) {

@@ -81,9 +81,14 @@ bool ProbeDatafile() {
 }
 
 bool OpenOutfile() {
-  if (fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile, fileio::Access::kReadOnly))
-    return true;
-  runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
+  if (!fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile,
+                        fileio::Access::kReadOnly)) {
+    runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
+    return false;
+  }
+  if (mail::SpoolOutfile()) return true;
+  runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile,
+                  "' nicht lesen: keine temporäre Kopie möglich!"_cp);
   return false;
 }
 
@@ -161,7 +166,7 @@ bool OpenFiles() {
 
 void CloseFiles() {
   fileio::CloseFile(runlog::infileHandle);
-  fileio::CloseFile(runlog::outfileHandle);
+  mail::CloseOutfile();
   CloseLog();
 }
 
@@ -213,9 +218,7 @@ void FatalAbort() {
   if (runlog::runFlags.runCompleted) return;
   text::ConsoleLine(" * Fataler Fehler: Programm abgebrochen!");
   text::ConsoleLine("                   schließe geöffnete Dateien"_cp);
-  fileio::CloseFile(runlog::infileHandle);
-  fileio::CloseFile(runlog::outfileHandle);
-  CloseLog();
+  CloseFiles();
   fileio::CloseAllFiles();
 }
 
