@@ -376,5 +376,23 @@ TEST_F(VoteBox, AnswerPlaceholdersAndAVoteWithoutDateStamp) {
             Lines{Padded("15.03.2024 10:15:30 | " + kVera, 70) + " | NEIN"});
 }
 
+// A vote that cannot be written to the vote file is not confirmed as counted.
+TEST_F(VoteBox, AVoteThatCannotBeStoredIsNotConfirmed) {
+  const state::BallotRecord ballot = SampleBallot("Wahl", "QZPUBLIK00");
+  WriteBallots({ballot});
+  std::filesystem::remove(box.path() + "/QZ_CFV01.VOT");
+  Run({PrivateMail(kVera, "CFV: Wahl", {"[JA]"}), PrivateMail(kVera, "CFV: Wahl", {"[XX]"})});
+  const std::vector<Mail> answers = box.Infile();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(Text(answers[0]),
+            (Lines{"", "Ihre Stimme konnte nicht gespeichert werden und wird nicht gezählt.",
+                   "Bitte stimmen Sie später noch einmal ab."}));
+  EXPECT_EQ(answers[1].body[0], "V_VOTEER: * ungültig / " + kNoItem);
+  EXPECT_EQ(Outcomes(), (Lines{"   Stimme nicht gespeichert", "   Stimme ungültig"}));
+  EXPECT_EQ(Errors(),
+            (Lines(2, " * (SaveVote): Votefile 'QZ_CFV01.VOT' konnte nicht geschrieben werden!")));
+  EXPECT_FALSE(box.Exists("QZ_CFV01.VOT"));
+}
+
 }  // namespace
 }  // namespace program_test
