@@ -89,8 +89,7 @@ void ScanLine(std::string_view operation, std::size_t slot, std::string_view res
     if (q == std::string_view::npos) return;
     const auto length = static_cast<std::uint16_t>(q - p - 1);
     if (length > kMaxIdentLength) {
-      LogTag(" * ", operation);
-      runlog::LogLine("Kennung zu lang: ", rest, "");
+      runlog::LogLine(Tagged(" * ", operation, "Kennung zu lang: "), rest, "");
     } else {
       TakeIdentifier(slot, rest.substr(p + 1, length), scan);
     }
@@ -141,11 +140,10 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view 
               std::string_view vote) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.saveVote;
-  const std::string trace = std::string(" ' (") + std::string(operation) + "): ";
   fileio::File f = nullptr;
   bool saved = fileio::OpenFile(f, ballot.voteFile, fileio::Access::kWriteOnly);
   if (saved) {
-    runlog::TraceLine(trace + "Votefile '", ballot.voteFile, "' geöffnet"_cp);
+    runlog::TraceLine(Tagged(" ' ", operation, "Votefile '"), ballot.voteFile, "' geöffnet"_cp);
     fileio::SetPos(f, fileio::Origin::kFromEnd, 0);
     // A stamp without seconds stands for the full minute.
     dates::Date date;
@@ -163,11 +161,11 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view 
     fileio::FlushFile(f);
     saved = fileio::FileStatus(f) == 0;
     fileio::CloseFile(f);
-    runlog::TraceLine(trace + "Datei geschlossen");
+    runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen"));
   }
   if (!saved) {
-    LogTag(" * ", operation);
-    runlog::LogLine("Votefile '", ballot.voteFile, "' konnte nicht geschrieben werden!");
+    runlog::LogLine(Tagged(" * ", operation, "Votefile '"), ballot.voteFile,
+                    "' konnte nicht geschrieben werden!");
   }
   return saved;
 }
