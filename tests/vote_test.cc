@@ -2,6 +2,7 @@
 // answer in the INFILE, the line in the ballot's vote file and the outcome in the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -374,6 +375,25 @@ TEST_F(VoteBox, AnswerPlaceholdersAndAVoteWithoutDateStamp) {
                    "Fragen an Quentin @ XY2 zu CFV: Wahl"}));
   EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"),
             Lines{Padded("15.03.2024 10:15:30 | " + kVera, 70) + " | NEIN"});
+}
+
+// A vote file whose last line a crash or a full disk left without its line end: the next
+// vote keeps a line of its own, and the count reads it as that voter's vote.
+TEST_F(VoteBox, AVoteBehindATornLineKeepsItsOwnLine) {
+  WriteSettings({"ConfPath := 'CONF\\';", "AllowPreview := TRUE;"});
+  WriteBallots({SampleBallot("Wahl", "QZPUBLIK00")});
+  const std::string torn = "14.03.2024 09:00:00 | Bert Bange @ XY1";
+  box.WriteBytes("QZ_CFV01.VOT", torn);
+  Run({PrivateMail(kVera, "CFV: Wahl", {"[NEIN]"}),
+       PrivateMail(kLeader, "Stand CFV: Wahl", {"Key: GEHEIMSCHLUESSEL"})});
+  EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"), (Lines{torn, VoteLine(kVera, "NEIN")}));
+  const std::vector<Mail> answers = box.Infile();
+  ASSERT_EQ(answers.size(), 2u);
+  const Lines& result = answers[1].body;
+  EXPECT_NE(std::find(result.begin(), result.end(), Padded(kVera, 50) + "NEIN"), result.end());
+  EXPECT_EQ(std::find_if(result.begin(), result.end(),
+                         [](const std::string& line) { return line.starts_with("Bert"); }),
+            result.end());
 }
 
 // A vote that cannot be written to the vote file is not confirmed as counted.

@@ -141,10 +141,9 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view 
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.saveVote;
   fileio::File f = nullptr;
-  bool saved = fileio::OpenFile(f, ballot.voteFile, fileio::Access::kWriteOnly);
+  bool saved = fileio::OpenForAppending(f, ballot.voteFile);
   if (saved) {
     runlog::TraceLine(Tagged(" ' ", operation, "Votefile '"), ballot.voteFile, "' geöffnet"_cp);
-    fileio::SetPos(f, fileio::Origin::kFromEnd, 0);
     // A stamp without seconds stands for the full minute.
     dates::Date date;
     dates::Time time;
@@ -157,9 +156,7 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view 
     mail::VoteLine line;
     mail::FormatVoteLine(date, time, mail::HasBoxColumn(ballot.eligibility), box, mail.sender, vote,
                          line);
-    fileio::WriteLine(f, line);
-    fileio::FlushFile(f);
-    saved = fileio::FileStatus(f) == 0;
+    saved = fileio::AppendLine(f, line);
     fileio::CloseFile(f);
     runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen"));
   }

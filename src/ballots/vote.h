@@ -26,7 +26,9 @@ bool IsBallotItem(std::size_t slot, std::string_view ident);
 
 // Appends the vote line of the mail to the slot's vote file: stamped with the mail's date
 // stamp (the run's clock when it has none), with the box column for ballots of Sysops and
-// Betreiber. FALSE, and a log line, when the line is not in the file.
+// Betreiber. The line goes into the file in one write and on a line of its own, even behind
+// a line torn by a crash (fileio::AppendLine). FALSE, and a log line, when the line is not in
+// the file.
 bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view box,
               std::string_view vote);
 

@@ -560,6 +560,29 @@ void WriteLine(File f, std::string_view s) {
   WriteLn(f);
 }
 
+bool OpenForAppending(File& f, std::string_view name) {
+  f = nullptr;
+  return OpenExisting(f, name, O_RDWR | O_APPEND, true);
+}
+
+bool AppendLine(File f, std::string_view s) {
+  OpenFileRecord& r = *f;
+  ChangeOver(r, BufferState::kIdle);
+  std::string_view lineEnd;
+  if (r.length > 0) {
+    r.position = r.length - 1;
+    if (!EnsureByte(r)) return false;
+    const char last = CurrentByte(r);
+    lineEnd = last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
+    r.position = r.length;
+  }
+  if (r.status != 0) return false;
+  Put(r, lineEnd.data(), static_cast<std::uint32_t>(lineEnd.size()));
+  WriteLine(f, s);
+  ChangeOver(r, BufferState::kIdle);
+  return r.status == 0;
+}
+
 bool FileExists(std::string_view name) {
   struct stat st;
   std::string path;

@@ -63,6 +63,18 @@ void WriteString(File f, std::string_view s);
 void WriteLn(File f);
 void WriteLine(File f, std::string_view s);
 
+// Records that are only ever added to a file, as votes are, go through these two: the line
+// reaches the file in one write to the file opened for appending, so a kill leaves it whole
+// or absent, and it always starts a line of its own.
+// Opens an existing file for reading and appending; every write lands at its end.
+bool OpenForAppending(File& f, std::string_view name);
+// Appends s and CR LF with one write. A last line that lacks its line end (torn by a crash
+// or a full disk) is ended first, within the same write, so it cannot swallow the new line.
+// TRUE when all of it is in the file; FALSE when the file's end could not be read or the
+// write stored less.
+// REQUIRES: f from OpenForAppending; s shorter than kWriteBufferSize.
+bool AppendLine(File f, std::string_view s);
+
 // File services on DOS names.
 bool FileExists(std::string_view name);
 bool DeleteFile(std::string_view name);

@@ -184,6 +184,49 @@ TEST_F(FileIoTest, AppendWritesBehindTheOldContentOrCreates) {
   EXPECT_EQ(dir_.Read("MISSING.LOG"), "first");
 }
 
+// Each line reaches the file in one write, and a last line that a crash or a full disk left
+// without its line end is ended in that write, so it keeps its own line.
+TEST_F(FileIoTest, AppendedLinesAreWholeAndStartALineOfTheirOwn) {
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"", "new\r\n"},
+      {"old\r\n", "old\r\nnew\r\n"},
+      {"old\n", "old\nnew\r\n"},
+      {"torn", "torn\r\nnew\r\n"},
+      {"torn\r", "torn\r\nnew\r\n"},
+  };
+  for (const auto& c : cases) {
+    dir_.Write("VOTES.VOT", c.before);
+    File f = nullptr;
+    ASSERT_TRUE(OpenForAppending(f, "votes.vot")) << c.before;
+    // A second write would fail: the line must not need one.
+    SetFaultForTesting(Fault::kWrite, 2);
+    EXPECT_TRUE(AppendLine(f, "new")) << c.before;
+    EXPECT_EQ(InjectedFaultsForTesting(), 0u) << c.before;
+    SetFaultForTesting(Fault::kNone);
+    CloseFile(f);
+    EXPECT_EQ(dir_.Read("VOTES.VOT"), c.after) << c.before;
+    EXPECT_EQ(LinesOf(c.after).back(), "new") << c.before;
+  }
+
+  File f = nullptr;
+  EXPECT_FALSE(OpenForAppending(f, "MISSING.VOT"));
+  EXPECT_FALSE(FileExists("MISSING.VOT"));
+  // A write the disk refuses stores nothing and says so; so does an end that cannot be read.
+  dir_.Write("VOTES.VOT", "torn");
+  for (const Fault fault : {Fault::kWrite, Fault::kRead}) {
+    ASSERT_TRUE(OpenForAppending(f, "VOTES.VOT"));
+    SetFaultForTesting(fault, 1, ENOSPC);
+    EXPECT_FALSE(AppendLine(f, "new"));
+    EXPECT_EQ(InjectedFaultsForTesting(), 1u);
+    SetFaultForTesting(Fault::kNone);
+    CloseFile(f);
+    EXPECT_EQ(dir_.Read("VOTES.VOT"), "torn");
+  }
+}
+
 TEST_F(FileIoTest, CreateNewRefusesAnExistingFile) {
   dir_.Write("KEEP.TXT", "keep");
   File other = Create("OTHER.TXT", CreateKind::kReplace);
