@@ -7,8 +7,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dates/date_time.h"
+#include "fileio/file_io.h"
+#include "mail/outfile_reader.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
+#include "state/ballot_table.h"
+#include "state/counting_area.h"
+#include "state/leader_table.h"
+#include "state/mail_records.h"
 #include "state/mausvar_record.h"
+#include "state/settings.h"
 #include "state/user_record.h"
+#include "store/infile_writer.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
@@ -53,9 +64,13 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// In TMPDIR when it is set: fuzz/run_all.sh points it at a memory file system, where the
+// syncs of every state file a run replaces cost nothing.
 std::string MakeBox() {
-  char pattern[] = "/tmp/tallyrix-fuzz-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tallyrix-fuzz-XXXXXX";
+  const char* made = ::mkdtemp(pattern.data());
   if (made == nullptr) std::abort();
   const std::string dir = made;
   fs::copy(fs::path(TALLYRIX_SOURCE_DIR) / "examples" / "box", dir, fs::copy_options::recursive);
@@ -108,6 +123,56 @@ void ResetBox() {
     fs::remove_all(box / "HELP", ignored);
     fs::copy(help, box / "HELP", fs::copy_options::recursive, ignored);
   }
+}
+
+void ReadBoxSettings() {
+  static const bool read = [] {
+    BoxDirectory();
+    dates::InitClock();
+    runlog::InitRunState();
+    state::InitSettings();
+    state::ReadLocalBoxName();
+    state::ReadSettings();
+    state::AllocateCountingArea();
+    return true;
+  }();
+  (void)read;
+}
+
+void BeginRun(bool debug) {
+  ReadBoxSettings();
+  runlog::runFlags = {};
+  runlog::runFlags.debugMode = debug;
+  state::InitBallotTable();
+  state::InitLeaderTable();
+  state::ClearMail(state::currentMail);
+  state::ClearMail(state::replyMail);
+  store::InitInfileWriter();
+  store::SetMessageCounter(0);
+  mail::InitOutfileReader();
+  if (!fileio::CreateFile(runlog::logFile, runlog::fileNames.logFile, fileio::Access::kWriteOnly,
+                          fileio::CreateKind::kReplace) ||
+      !fileio::CreateFile(runlog::infileHandle, runlog::fileNames.infile,
+                          fileio::Access::kWriteOnly, fileio::CreateKind::kReplace)) {
+    std::abort();
+  }
+}
+
+void EndRun() {
+  fileio::CloseFile(runlog::outfileHandle);
+  fileio::CloseFile(runlog::infileHandle);
+  fileio::CloseFile(runlog::logFile);
+}
+
+bool ReadOneMail(std::string_view sender, std::string_view subject, std::string_view bytes) {
+  std::string outfile = "#1@DEMO\r\nI<1@demo.maus.de>\r\nV";
+  outfile.append(sender).append("\r\nATallyrix @ DEMO\r\nW").append(subject);
+  outfile.append("\r\nE202403150915\r\n").append(bytes);
+  WriteBoxFile("OUTFILE.TXT", outfile);
+  if (!fileio::OpenFile(runlog::outfileHandle, "OUTFILE.TXT", fileio::Access::kReadOnly)) {
+    std::abort();
+  }
+  return mail::ReadMail(state::currentMail);
 }
 
 }  // namespace fuzz

@@ -23,6 +23,22 @@ void WriteBoxFile(std::string_view name, std::string_view bytes);
 // files, the log), so that each input starts from the same box.
 void ResetBox();
 
+// For the targets that drive one component as a run would: the sample box's settings and
+// box name, read once as a run reads them; later calls do nothing.
+void ReadBoxSettings();
+
+// A fresh run for one input: empty ballot and vote-leader tables and mail records, the
+// message counter at zero, the clock at TALLYRIX_NOW, and an empty log and INFILE opened.
+// debug: trace lines are written too.
+void BeginRun(bool debug);
+// Closes the exchange files (log, INFILE, OUTFILE).
+void EndRun();
+
+// An OUTFILE of one mail from sender with subject whose further lines are the bytes (its
+// body lines with ":", and whatever else the bytes hold), opened and read into
+// state::currentMail up to its first body line. FALSE when the bytes leave it no body.
+bool ReadOneMail(std::string_view sender, std::string_view subject, std::string_view bytes);
+
 }  // namespace fuzz
 
 #endif  // TALLYRIX_FUZZ_FUZZ_BOX_H_

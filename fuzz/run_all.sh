@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a while over its seed corpus and reports its speed.
-#   fuzz/run_all.sh [seconds per target] [build directory]
+# Runs fuzz targets for a while over their seed corpora and reports their speed.
+#   fuzz/run_all.sh [seconds per target] [build directory] [target ...]
+# Without targets, every *_fuzzer.cc of this directory. RUNS=n stops a target after n
+# executions, if that comes before its time is up.
 # New inputs go to a scratch corpus beside the build, never into the repository's seeds;
 # a crash leaves its input as crash-* in the scratch directory and fails the script.
 set -euo pipefail
@@ -9,14 +11,23 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-20}
 build=$(realpath "${2:-build/fuzz}")
+shift $(($# < 2 ? $# : 2))
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/*_fuzzer.cc; do targets+=("$(basename "$source" .cc)"); done
+fi
+# The box of a run is best kept in memory: every run replaces state files, and each
+# replacement syncs the disk.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 scratch="$build/fuzz-work"
 status=0
-for target in outfile_run_fuzzer config_fuzzer datafile_fuzzer; do
+for target in "${targets[@]}"; do
   binary="$build/fuzz/$target"
   work="$scratch/$target"
   mkdir -p "$work/corpus"
   args=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -timeout=10
         -rss_limit_mb=2048 -artifact_prefix="$work/")
+  [ -n "${RUNS:-}" ] && args+=(-runs="$RUNS")
   [ -f "fuzz/$target.dict" ] && args+=(-dict="$root/fuzz/$target.dict")
   if "$binary" "${args[@]}" "$work/corpus" "$root/fuzz/corpus/$target" >"$work/log" 2>&1; then
     result=ok
