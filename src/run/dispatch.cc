@@ -5,6 +5,7 @@
 
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
+#include "mail/help_commands.h"
 #include "mail/leader_commands.h"
 #include "mail/outfile_reader.h"
 #include "runlog/log.h"
@@ -13,6 +14,7 @@
 #include "state/help_lists.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
+#include "store/help_list.h"
 #include "text/cp437.h"
 #include "text/fixed_text.h"
 #include "text/strings.h"
@@ -54,12 +56,19 @@ void AnswerUnknownCommand(state::MailRecord& mail) {
   mail::SendUnknownCommandReply(mail);
 }
 
+// The row matched because an entry has the subject as its command.
+void DeliverHelp(state::MailRecord& mail) {
+  state::HelpEntry* entry = nullptr;
+  text::FixedText<256> path;
+  if (store::FindHelpEntry(mail.subject.view(), entry, path)) mail::DoHelp(mail, *entry, path);
+}
+
 constexpr Command Ballot(std::string_view word) {
   return {Word::fixed, word, Logged::word, {}, nullptr, true};
 }
 
-constexpr Command Service(std::string_view word) {
-  return {Word::fixed, word, Logged::word, {}, nullptr, false};
+constexpr Command Service(std::string_view word, CommandHandler handler) {
+  return {Word::fixed, word, Logged::word, {}, handler, false};
 }
 
 // In the order in which the words are tried: "CFV:" before "Stand CFV:" is harmless since
@@ -85,13 +94,12 @@ constexpr std::array<Command, 27> kCommands = {{
     {Word::fixed, "Neuer AL", Logged::word, {}, mail::DoNewAL, false},
     {Word::fixed, "Lösche AL"_cp, Logged::word, {}, mail::DoDeleteAL, false},
     {Word::fixed, "AL Liste", Logged::word, {}, mail::DoListAL, false},
-    Service("Neue Hilfe:"),
-    Service("Lösche Hilfe:"_cp),
-    Service("Ändere Hilfe:"_cp),
-    Service("Hilfe Liste"),
-    {Word::helpListSetting, {}, Logged::word, {}, nullptr, false},
-    // Delivery needs the entry; its handler finds it again with FindHelpForSubject.
-    {Word::helpEntry, {}, Logged::subject, {}, nullptr, false},
+    Service("Neue Hilfe:", mail::DoNewHelp),
+    Service("Lösche Hilfe:"_cp, mail::DoDeleteHelp),
+    Service("Ändere Hilfe:"_cp, mail::DoChangeHelp),
+    Service("Hilfe Liste", mail::DoListHelp),
+    {Word::helpListSetting, {}, Logged::word, {}, mail::DoListHelp, false},
+    {Word::helpEntry, {}, Logged::subject, {}, DeliverHelp, false},
     {Word::anySubject,
      {},
      Logged::textAndSubject,
@@ -117,8 +125,11 @@ bool Matches(const Command& command, std::string_view subject) {
     case Word::fixed:
     case Word::helpListSetting:
       return text::MatchCommand(WordOf(command), subject);
-    case Word::helpEntry:
-      return FindHelpForSubject(subject) != nullptr;
+    case Word::helpEntry: {
+      state::HelpEntry* entry = nullptr;
+      text::FixedText<256> path;
+      return store::FindHelpEntry(subject, entry, path);
+    }
     case Word::anySubject:
       return true;
   }
@@ -194,37 +205,6 @@ void ProcessOutfile() {
     state::ClearMail(state::currentMail);
   }
   runlog::LogLine(" - Outfile gelesen");
-}
-
-bool IsHelpCommand(std::string_view command, std::string_view subject) {
-  text::FixedText<41> a;
-  text::FixedText<41> b;
-  text::Assign(a, command);
-  text::Assign(b, subject);
-  text::Transliterate(a);
-  text::Transliterate(b);
-  text::UpperCase(a);
-  text::UpperCase(b);
-  return a == b;
-}
-
-const state::HelpEntry* FindHelpForSubject(std::string_view subject) {
-  if (!state::helpEntries) return nullptr;
-  text::ResetCursor(*state::helpEntries);
-  return text::Search(
-      *state::helpEntries, false,
-      [](const state::HelpEntry& entry, std::string_view s) {
-        return IsHelpCommand(entry.command, s);
-      },
-      subject);
-}
-
-void HelpTextPath(const state::HelpEntry& entry, text::Text path) {
-  text::Assign(path, "");
-  if (entry.file.view().find('\\') == std::string_view::npos) {
-    text::Assign(path, state::settings.helpPath);
-  }
-  text::Append(path, entry.file);
 }
 
 }  // namespace run
