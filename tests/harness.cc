@@ -1,6 +1,7 @@
 #include "tests/harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -178,6 +179,24 @@ std::string SourceFile(std::string_view relativePath) {
   std::ifstream in(std::string(TALLYRIX_SOURCE_DIR) + "/" + std::string(relativePath),
                    std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> ReplyText(const Mail& reply) {
+  std::vector<std::string> body = reply.body;
+  EXPECT_GE(body.size(), 3u);
+  if (body.size() < 3) return body;
+  EXPECT_EQ(body[body.size() - 3], "");
+  EXPECT_EQ(body[body.size() - 2], "<Diese Nachricht wurde automatisch erzeugt>");
+  body.resize(body.size() - 3);
+  return body;
+}
+
+std::vector<std::string> Outcomes(const std::vector<std::string>& log) {
+  std::vector<std::string> outcomes;
+  for (const std::string& line : log) {
+    if (line.starts_with("   ") || line.starts_with(" ! ")) outcomes.push_back(line);
+  }
+  return outcomes;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
