@@ -343,12 +343,8 @@ void ChangedHelpText::End(int lines) {
     runlog::TraceLine(" ' (DoChangeHelp): Tempfile '", name, "' gelöscht"_cp);
     return;
   }
-  bool replaced = fileio::FileStatus(replacement.file) == 0;
-  if (!replaced) {
-    fileio::AbortReplacement(replacement);
-  } else {
-    replaced = fileio::CommitReplacement(replacement);
-  }
+  // A text that did not reach the disk fails here and leaves the old one.
+  const bool replaced = fileio::CommitReplacement(replacement);
   if (!replaced) {
     Fail("Fehler beim Ersetzen des Hilfetextes - Hilfetext nicht geändert!"_cp,
          " * (DoChangeHelp): Fehler beim Ersetzen des Hilfetextes!");

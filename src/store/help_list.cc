@@ -174,10 +174,6 @@ bool WriteHelpfiles() {
   fileio::Replacement r;
   if (!fileio::BeginReplacement(r, runlog::fileNames.helpList.view())) return ReportWriteFailure();
   WriteEntries(r.file);
-  if (fileio::FileStatus(r.file) != 0) {
-    fileio::AbortReplacement(r);
-    return ReportWriteFailure();
-  }
   if (!fileio::CommitReplacement(r)) return ReportWriteFailure();
   listChanged = false;
   return true;
