@@ -509,12 +509,15 @@ TEST_F(HelpCommandsTest, TheSampleBoxListsItsHelpTexts) {
   EXPECT_GT(replies[1].size(), 10u);
 }
 
-// The user guide names every command word exactly as the program recognises it.
+// The user guide names every command word exactly as the program recognises it, in DOS
+// lines that a vote leader could send in again by mail.
 TEST(SampleHelpText, NamesEveryCommand) {
   const std::string guide = SourceFile("examples/box/HELP/HELP.TXT");
   ASSERT_FALSE(guide.empty());
   for (std::size_t at = guide.find('\n'); at != std::string::npos; at = guide.find('\n', at + 1)) {
     ASSERT_TRUE(at > 0 && guide[at - 1] == '\r') << "a line without CR at byte " << at;
+    // Else it could not be sent in again through "Ändere Hilfe:".
+    EXPECT_NE(guide[at + 1], '#') << "a line beginning with # behind byte " << at;
   }
   for (const char* word : {"CFV:",
                            "CFO:",
