@@ -27,18 +27,18 @@ using CommandHandler = void (*)(state::MailRecord& mail);
 
 // What a row of the command table compares with the subject.
 enum class Word : std::uint8_t {
-  fixed,            // the row's word
-  helpListSetting,  // the value of HelpListCommand
-  helpEntry,        // the command of a help entry, the whole subject
-  anySubject,       // every subject: the last row
+  kFixed,            // the row's word
+  kHelpListSetting,  // the value of HelpListCommand
+  kHelpEntry,        // the command of a help entry, the whole subject
+  kAnySubject,       // every subject: the last row
 };
 
 // What the dispatch line of the mail's log entry says once the row is chosen.
 enum class Logged : std::uint8_t {
-  text,            // the row's text
-  word,            // the word that matched
-  subject,         // the whole subject
-  textAndSubject,  // the row's text, then the subject
+  kText,            // the row's text
+  kWord,            // the word that matched
+  kSubject,         // the whole subject
+  kTextAndSubject,  // the row's text, then the subject
 };
 
 struct Command {
@@ -64,18 +64,18 @@ void DeliverHelp(state::MailRecord& mail) {
 }
 
 constexpr Command Ballot(std::string_view word) {
-  return {Word::fixed, word, Logged::word, {}, nullptr, true};
+  return {Word::kFixed, word, Logged::kWord, {}, nullptr, true};
 }
 
 constexpr Command Service(std::string_view word, CommandHandler handler) {
-  return {Word::fixed, word, Logged::word, {}, handler, false};
+  return {Word::kFixed, word, Logged::kWord, {}, handler, false};
 }
 
 // In the order in which the words are tried: "CFV:" before "Stand CFV:" is harmless since
 // only blanks may stand before a word, and "Liste" before "AL Liste" likewise.
 constexpr std::array<Command, 27> kCommands = {{
-    {Word::fixed, "CFV:", Logged::text, "Stimmabgabe", nullptr, true},
-    {Word::fixed, "CFO:", Logged::text, "Stimmabgabe CFO", nullptr, true},
+    {Word::kFixed, "CFV:", Logged::kText, "Stimmabgabe", nullptr, true},
+    {Word::kFixed, "CFO:", Logged::kText, "Stimmabgabe CFO", nullptr, true},
     Ballot("Stand CFV:"),
     Ballot("Stand CFO:"),
     Ballot("Liste"),
@@ -91,18 +91,18 @@ constexpr std::array<Command, 27> kCommands = {{
     Ballot("Beende CFO:"),
     Ballot("Verlängere CFV:"_cp),
     Ballot("Verlängere CFO:"_cp),
-    {Word::fixed, "Neuer AL", Logged::word, {}, mail::DoNewAL, false},
-    {Word::fixed, "Lösche AL"_cp, Logged::word, {}, mail::DoDeleteAL, false},
-    {Word::fixed, "AL Liste", Logged::word, {}, mail::DoListAL, false},
+    {Word::kFixed, "Neuer AL", Logged::kWord, {}, mail::DoNewAL, false},
+    {Word::kFixed, "Lösche AL"_cp, Logged::kWord, {}, mail::DoDeleteAL, false},
+    {Word::kFixed, "AL Liste", Logged::kWord, {}, mail::DoListAL, false},
     Service("Neue Hilfe:", mail::DoNewHelp),
     Service("Lösche Hilfe:"_cp, mail::DoDeleteHelp),
     Service("Ändere Hilfe:"_cp, mail::DoChangeHelp),
     Service("Hilfe Liste", mail::DoListHelp),
-    {Word::helpListSetting, {}, Logged::word, {}, mail::DoListHelp, false},
-    {Word::helpEntry, {}, Logged::subject, {}, DeliverHelp, false},
-    {Word::anySubject,
+    {Word::kHelpListSetting, {}, Logged::kWord, {}, mail::DoListHelp, false},
+    {Word::kHelpEntry, {}, Logged::kSubject, {}, DeliverHelp, false},
+    {Word::kAnySubject,
      {},
-     Logged::textAndSubject,
+     Logged::kTextAndSubject,
      "unbekanntes Kommando: ",
      AnswerUnknownCommand,
      false},
@@ -111,9 +111,9 @@ constexpr std::array<Command, 27> kCommands = {{
 // The word of a row, or empty for the rows that match without one.
 std::string_view WordOf(const Command& command) {
   switch (command.kind) {
-    case Word::fixed:
+    case Word::kFixed:
       return command.word;
-    case Word::helpListSetting:
+    case Word::kHelpListSetting:
       return state::settings.helpListCommand.view();
     default:
       return {};
@@ -122,15 +122,15 @@ std::string_view WordOf(const Command& command) {
 
 bool Matches(const Command& command, std::string_view subject) {
   switch (command.kind) {
-    case Word::fixed:
-    case Word::helpListSetting:
+    case Word::kFixed:
+    case Word::kHelpListSetting:
       return text::MatchCommand(WordOf(command), subject);
-    case Word::helpEntry: {
+    case Word::kHelpEntry: {
       state::HelpEntry* entry = nullptr;
       text::FixedText<256> path;
       return store::FindHelpEntry(subject, entry, path);
     }
-    case Word::anySubject:
+    case Word::kAnySubject:
       return true;
   }
   return false;
@@ -138,16 +138,16 @@ bool Matches(const Command& command, std::string_view subject) {
 
 void LogCommand(const Command& command, std::string_view subject) {
   switch (command.logged) {
-    case Logged::text:
+    case Logged::kText:
       runlog::LogLine(command.text);
       break;
-    case Logged::word:
+    case Logged::kWord:
       runlog::LogLine(WordOf(command));
       break;
-    case Logged::subject:
+    case Logged::kSubject:
       runlog::LogLine(subject);
       break;
-    case Logged::textAndSubject:
+    case Logged::kTextAndSubject:
       runlog::LogPart(command.text);
       runlog::LogLine(subject);
       break;
