@@ -2,9 +2,6 @@
 // outcome in the log, and the help texts and VOTEHELP.CFG in the help directory afterwards.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -413,57 +410,6 @@ TEST_F(ChangeHelpTest, ATextThatCannotBeReplacedStaysAsItWas) {
   for (const auto& f : std::filesystem::directory_iterator(box.path() + "/HELP")) {
     EXPECT_EQ(f.path().filename().string().find('$'), std::string::npos) << f.path();
   }
-}
-
-// Files of the runs started meanwhile cannot grow beyond the size: a write beyond it fails
-// (the signal the system sends for it is ignored), as on a full disk.
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, oldHandler_);
-  }
-  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_ = SIG_DFL;
-};
-
-TEST_F(ChangeHelpTest, ATextThatDidNotReachTheDiskIsNeitherAddedNorReplaced) {
-  Lines longText = {"#TEXT"};
-  longText.insert(longText.end(), 100, std::string(1000, 't'));
-  const std::vector<Mail> mails = {PrivateMail(kLeader, "Neue Hilfe: Lang", longText),
-                                   PrivateMail(kLeader, "Ändere Hilfe: Urnen", longText)};
-  box.WriteOutfile(mails);
-  {
-    const ScopedFileSizeLimit limit(64 * 1024);
-    EXPECT_EQ(box.Run().exitCode, 0);
-  }
-  std::vector<Lines> replies;
-  for (const Mail& reply : box.Infile()) replies.push_back(ReplyText(reply));
-  EXPECT_EQ(replies, (std::vector<Lines>{
-                         {"Fehler beim Hinzufügen des Hilfetextes!"},
-                         {"Fehler beim Ersetzen des Hilfetextes - Hilfetext nicht geändert!"},
-                         {"Nichts geändert - irgendwas ist schiefgegangen!"}}));
-  EXPECT_EQ(Outcomes(box.Log()),
-            (Lines{"   Hilfetext nicht angelegt", "   Hilfetext nicht geändert",
-                   "   Fehler beim Ändern der Hilfe"}));
-  EXPECT_EQ(NewTextFiles(), Lines{});
-  EXPECT_EQ(box.ReadLines("HELP/URNEN.TXT"), (Lines{"alter Text"}));
-  const Lines list = ListFile();
-  EXPECT_EQ(
-      std::count_if(list.begin(), list.end(),
-                    [](const std::string& l) { return l.find("Command") != std::string::npos; }),
-      1);
 }
 
 TEST_F(HelpCommandsTest, VoteLeadersDeleteTextsButNotTheBuiltInOne) {

@@ -248,52 +248,58 @@ void ReadFlag(std::string_view line, Sections& s) {
   if (FlagValue(line, "Hidden:") == 'T') s.hidden = true;
 }
 
-// Walks the body: description and flags go into the result, the lines of a text section
-// to the target (Begin at the section's start, FALSE to pass its lines over; Line for
-// each line; End with the number of lines).
+// The next line of the section being read; FALSE at the end of the body and at a line
+// that begins with "#", which is left in the OUTFILE for the walk to read again.
+bool NextSectionLine(std::string_view& line) {
+  if (ReadBodyLine(lineBuffer) && !lineBuffer.view().starts_with('#')) {
+    line = lineBuffer.view();
+    return true;
+  }
+  BeginBody();
+  return false;
+}
+
+void ReadInfo(Sections& s) {
+  std::string_view line;
+  while (NextSectionLine(line)) {
+    if (!s.info.empty()) text::Append(s.info, kLineSeparator);
+    text::Append(s.info, line);
+    s.infoGiven = true;
+  }
+}
+
+void ReadFlags(Sections& s) {
+  s.access = HelpAccess::kWorld;
+  s.hidden = false;
+  std::string_view line;
+  while (NextSectionLine(line)) {
+    ReadFlag(line, s);
+    s.flagsGiven = true;
+  }
+}
+
+// Walks the body: description and flags go into the result, a text section to
+// target.ReadText, which reads its lines by NextSectionLine.
 template <typename TextTarget>
 Sections ReadSections(TextTarget& target) {
   Sections s;
-  Section current = Section::kNone;
-  bool textOpen = false;
-  int lines = 0;
-  auto closeSection = [&] {
-    if (current == Section::kText && textOpen) target.End(lines);
-    current = Section::kNone;
-  };
   BeginBody();
   while (ReadBodyLine(lineBuffer)) {
-    const std::string_view line = lineBuffer.view();
-    if (line.starts_with('#')) {
-      closeSection();
-      current = SectionOpenedBy(line);
-      lines = 0;
-      if (current == Section::kFlags) {
-        s.access = HelpAccess::kWorld;
-        s.hidden = false;
-      }
-      if (current == Section::kText) textOpen = target.Begin();
-      continue;
-    }
-    ++lines;
-    switch (current) {
+    if (!lineBuffer.view().starts_with('#')) continue;  // outside the sections
+    switch (SectionOpenedBy(lineBuffer.view())) {
       case Section::kInfo:
-        if (!s.info.empty()) text::Append(s.info, kLineSeparator);
-        text::Append(s.info, line);
-        s.infoGiven = true;
+        ReadInfo(s);
         break;
       case Section::kFlags:
-        ReadFlag(line, s);
-        s.flagsGiven = true;
+        ReadFlags(s);
         break;
       case Section::kText:
-        if (textOpen) target.Line(line);
+        target.ReadText();
         break;
       case Section::kNone:
         break;
     }
   }
-  closeSection();
   return s;
 }
 
@@ -301,57 +307,58 @@ Sections ReadSections(TextTarget& target) {
 struct NewHelpText {
   fileio::File file = nullptr;
 
-  bool Begin() { return true; }
-  void Line(std::string_view line) { fileio::WriteLine(file, line); }
-  void End(int) {}
+  void ReadText() {
+    std::string_view line;
+    while (NextSectionLine(line)) fileio::WriteLine(file, line);
+  }
 };
 
 // The text of "Ändere Hilfe:" replaces the old one atomically, and only when the section
-// has lines; until then the old text stays.
+// has lines; until then, and when the new text cannot be stored, the old one stays.
 struct ChangedHelpText {
   std::string_view path;
-  fileio::Replacement replacement;
   bool changed = false;
 
-  bool Begin();
-  void Line(std::string_view line) { fileio::WriteLine(replacement.file, line); }
-  void End(int lines);
-  void Fail(std::string_view reply, std::string_view error);
+  void ReadText();
 };
 
-void ChangedHelpText::Fail(std::string_view reply, std::string_view error) {
+void ReplyFailure(std::string_view reply, std::string_view error) {
   Reply(reply);
   runlog::LogLine(error);
   runlog::LogLine("   Hilfetext nicht geändert"_cp);
 }
 
-bool ChangedHelpText::Begin() {
-  if (!fileio::BeginReplacement(replacement, path)) {
-    Fail("Fehler beim Anlegen des Tempfiles für den Hilfetext!"_cp,
-         " * (DoChangeHelp): Fehler beim Anlegen des Tempfiles für den Hilfetext!"_cp);
-    return false;
+void ChangedHelpText::ReadText() {
+  bool begun = false;
+  int lines = 0;
+  const bool replaced = fileio::ReplaceFile(path, [&](fileio::File f) {
+    begun = true;
+    runlog::TraceLine(" ' (DoChangeHelp): Tempfile für '"_cp, path, "' neu angelegt");
+    std::string_view line;
+    while (NextSectionLine(line)) {
+      fileio::WriteLine(f, line);
+      ++lines;
+    }
+    runlog::TraceLine(" ' (DoChangeHelp): Tempfile für '"_cp, path, "' geschlossen");
+    return lines > 0;
+  });
+  // Without a temporary file the section's lines stay unread, and the walk passes over
+  // them like any line outside a section.
+  if (!begun) {
+    ReplyFailure("Fehler beim Anlegen des Tempfiles für den Hilfetext!"_cp,
+                 " * (DoChangeHelp): Fehler beim Anlegen des Tempfiles für den Hilfetext!"_cp);
+    return;
   }
-  runlog::TraceLine(" ' (DoChangeHelp): Tempfile '", replacement.tempName, "' neu angelegt");
-  return true;
-}
-
-void ChangedHelpText::End(int lines) {
-  const std::string name = replacement.tempName;
-  runlog::TraceLine(" ' (DoChangeHelp): Tempfile '", name, "' geschlossen");
   if (lines == 0) {
-    fileio::AbortReplacement(replacement);
-    runlog::TraceLine(" ' (DoChangeHelp): Tempfile '", name, "' gelöscht"_cp);
+    runlog::TraceLine(" ' (DoChangeHelp): Tempfile für '"_cp, path, "' gelöscht"_cp);
     return;
   }
-  // A text that did not reach the disk fails here and leaves the old one.
-  const bool replaced = fileio::CommitReplacement(replacement);
   if (!replaced) {
-    Fail("Fehler beim Ersetzen des Hilfetextes - Hilfetext nicht geändert!"_cp,
-         " * (DoChangeHelp): Fehler beim Ersetzen des Hilfetextes!");
+    ReplyFailure("Fehler beim Ersetzen des Hilfetextes - Hilfetext nicht geändert!"_cp,
+                 " * (DoChangeHelp): Fehler beim Ersetzen des Hilfetextes!");
     return;
   }
-  runlog::TraceLine(" ' (DoChangeHelp): '", name,
-                    std::string("' in '").append(path).append("' umbenannt"));
+  runlog::TraceLine(" ' (DoChangeHelp): Hilfetext '", path, "' ersetzt");
   changed = true;
 }
 

@@ -171,10 +171,11 @@ void ReadHelpfiles() {
 
 bool WriteHelpfiles() {
   if (!listChanged || !state::helpEntries) return true;
-  fileio::Replacement r;
-  if (!fileio::BeginReplacement(r, runlog::fileNames.helpList.view())) return ReportWriteFailure();
-  WriteEntries(r.file);
-  if (!fileio::CommitReplacement(r)) return ReportWriteFailure();
+  const bool written = fileio::ReplaceFile(runlog::fileNames.helpList.view(), [](fileio::File f) {
+    WriteEntries(f);
+    return true;
+  });
+  if (!written) return ReportWriteFailure();
   listChanged = false;
   return true;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,33 @@ TEST_F(HelpListTest, ARunThatChangedNothingLeavesTheFileAsItWas) {
   ASSERT_TRUE(WriteHelpfiles());
   EXPECT_EQ(ListFile(), (Lines{"Help.1.Command := 'Urnen';", "Help.1.File    := 'URNEN.TXT';",
                                "Help.2.Command := 'Neu';", "Help.2.File    := 'HELP0001.TXT';"}));
+}
+
+TEST_F(HelpListTest, AListThatCannotBeWrittenLeavesTheOldFile) {
+  const Lines original = {"Help.1.Command := 'Urnen';", "Help.1.File := 'URNEN.TXT';"};
+  WriteList(original);
+  ReadHelpfiles();
+  ASSERT_TRUE(AddHelpfile("Neu", "HELP0001.TXT"));
+  for (const fileio::Fault fault : {fileio::Fault::kOpen, fileio::Fault::kWrite,
+                                    fileio::Fault::kFsync, fileio::Fault::kRename}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    fileio::SetFaultForTesting(fault, 1, ENOSPC);
+    EXPECT_FALSE(WriteHelpfiles());
+    EXPECT_EQ(fileio::InjectedFaultsForTesting(), 1u);
+    fileio::SetFaultForTesting(fileio::Fault::kNone);
+    EXPECT_EQ(ListFile(), original);
+  }
+  fileio::FlushFile(runlog::logFile);
+  const Lines log = testing_support::SplitCrlfLines(dir.Read("TALLYRIX.LOG"));
+  EXPECT_EQ(log,
+            Lines(4, " * (WriteHelpfiles): Konnte Datei 'HELP\\VOTEHELP.CFG' nicht neu anlegen!"));
+  // No new file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Join("HELP")),
+                          std::filesystem::directory_iterator()),
+            1);
+  // The change is still due and reaches the disk once it can.
+  ASSERT_TRUE(WriteHelpfiles());
+  EXPECT_EQ(ListFile().size(), 4u);
 }
 
 TEST_F(HelpListTest, SetHelpInfoKeepsTheDescriptionWhenGivenNone) {
