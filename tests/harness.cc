@@ -165,6 +165,14 @@ RunResult Box::Run(const std::vector<std::string>& arguments, Streams streams) c
   return Wait(Start(arguments, streams));
 }
 
+std::vector<Mail> Box::RunMails(const std::vector<Mail>& mails) const {
+  WriteOutfile(mails);
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.errors, "");
+  return Infile();
+}
+
 bool WaitUntilBlockedInOpen(pid_t pid) {
   // The first field of /proc/<pid>/syscall is the number of the call the process sleeps
   // in, or "running".

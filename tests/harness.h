@@ -99,6 +99,9 @@ class Box {
   // with every signal at its default action and none blocked, as a box starts it.
   pid_t Start(const std::vector<std::string>& arguments, Streams streams = {}) const;
   RunResult Wait(pid_t pid) const;
+  // Writes the mails as the OUTFILE, runs tallyrix, which must end with exit code 0 and
+  // nothing on standard error, and answers the mails of the INFILE.
+  std::vector<Mail> RunMails(const std::vector<Mail>& mails) const;
 
  private:
   testing_support::ScopedTempDir dir_;

@@ -54,11 +54,7 @@ class HelpCommandsTest : public ::testing::Test {
 
   // Runs the mails; every reply must go to the sender of a mail under its subject.
   std::vector<Mail> Replies(const std::vector<Mail>& mails) {
-    box.WriteOutfile(mails);
-    const RunResult run = box.Run();
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors, "");
-    std::vector<Mail> replies = box.Infile();
+    std::vector<Mail> replies = box.RunMails(mails);
     for (const Mail& reply : replies) {
       bool answers = false;
       for (const Mail& mail : mails) {

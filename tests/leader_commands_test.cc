@@ -65,11 +65,7 @@ class LeaderCommandsTest : public ::testing::Test {
 
   // Runs the mails; every mail must have got exactly one reply, to its sender.
   std::vector<Mail> Replies(const std::vector<Mail>& mails) {
-    box.WriteOutfile(mails);
-    const RunResult run = box.Run();
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors, "");
-    std::vector<Mail> replies = box.Infile();
+    std::vector<Mail> replies = box.RunMails(mails);
     EXPECT_EQ(replies.size(), mails.size());
     for (std::size_t i = 0; i < replies.size() && i < mails.size(); ++i) {
       EXPECT_EQ(replies[i].Field('A'), mails[i].Field('V'));

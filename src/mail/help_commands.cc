@@ -1,6 +1,7 @@
 #include "mail/help_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -72,19 +73,19 @@ std::int32_t MailLimit(std::string_view sender) {
 // no memory.
 state::VolumeEntry* VolumeOf(std::string_view sender) {
   if (!state::helpVolumes) return nullptr;
-  auto sameAddress = [](const state::VolumeEntry& v, std::string_view address) {
-    return text::CompareTextNoCase(v.address.view(), address) == 0;
-  };
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  auto find = [&] {
     text::ResetCursor(*state::helpVolumes);
-    if (state::VolumeEntry* v = text::Search(*state::helpVolumes, false, sameAddress, sender)) {
-      return v;
-    }
-    state::VolumeEntry fresh;
-    text::Assign(fresh.address, sender);
-    if (attempt == 0 && !text::Append(*state::helpVolumes, fresh)) return nullptr;
-  }
-  return nullptr;
+    return text::Search(
+        *state::helpVolumes, false,
+        [](const state::VolumeEntry& v, std::string_view address) {
+          return text::CompareTextNoCase(v.address.view(), address) == 0;
+        },
+        sender);
+  };
+  if (state::VolumeEntry* volume = find()) return volume;
+  state::VolumeEntry fresh;
+  text::Assign(fresh.address, sender);
+  return text::Append(*state::helpVolumes, fresh) ? find() : nullptr;
 }
 
 // TRUE when the text at path would take the sender beyond the mail limit; otherwise its
@@ -228,23 +229,9 @@ char FlagValue(std::string_view line, std::string_view word) {
   return value.empty() ? '\0' : value[0];
 }
 
+// Capital letters only: "Access: sysop" leaves the class as it was.
 void ReadFlag(std::string_view line, Sections& s) {
-  switch (FlagValue(line, "Access:")) {
-    case 'W':
-      s.access = HelpAccess::kWorld;
-      return;
-    case 'M':
-      s.access = HelpAccess::kMausNet;
-      return;
-    case 'S':
-      s.access = HelpAccess::kSysop;
-      return;
-    case 'C':
-      s.access = HelpAccess::kChef;
-      return;
-    default:
-      break;
-  }
+  if (store::AccessFromLetter(FlagValue(line, "Access:"), s.access)) return;
   if (FlagValue(line, "Hidden:") == 'T') s.hidden = true;
 }
 
@@ -388,6 +375,28 @@ bool CreateHelpTextFile(fileio::File& f, text::Text name, text::Text path) {
   return false;
 }
 
+// The first steps of every management command: the reply prepared, the sender checked,
+// the help text's command taken from the subject behind the word. FALSE when the sender
+// is no vote leader and was refused.
+bool BeginManagement(state::MailRecord& mail, std::string_view word, std::string_view& command) {
+  state::PrepareReply(mail);
+  if (!IsLeader(mail.sender.view())) {
+    RefuseSender(mail);
+    return false;
+  }
+  command = HelpCommandOf(mail, word);
+  return true;
+}
+
+// TRUE and path := the text file of the command's entry; without one the sender is told.
+bool FindManagedEntry(std::string_view command, Path& path) {
+  state::HelpEntry* entry = nullptr;
+  if (store::FindHelpEntry(command, entry, path)) return true;
+  Reply("Es existiert kein Hilfetext dieses Namens.");
+  runlog::LogLine("   Hilfetext nicht gefunden");
+  return false;
+}
+
 }  // namespace
 
 void DoHelp(state::MailRecord& mail, const state::HelpEntry& entry, std::string_view path) {
@@ -425,12 +434,8 @@ void DoListHelp(state::MailRecord& mail) {
 }
 
 void DoNewHelp(state::MailRecord& mail) {
-  state::PrepareReply(mail);
-  if (!IsLeader(mail.sender.view())) {
-    RefuseSender(mail);
-    return;
-  }
-  const std::string_view command = HelpCommandOf(mail, kNewHelpWord);
+  std::string_view command;
+  if (!BeginManagement(mail, kNewHelpWord, command)) return;
   state::HelpEntry* existing = nullptr;
   Path path;
   if (store::FindHelpEntry(command, existing, path)) {
@@ -469,19 +474,9 @@ void DoNewHelp(state::MailRecord& mail) {
 }
 
 void DoChangeHelp(state::MailRecord& mail) {
-  state::PrepareReply(mail);
-  if (!IsLeader(mail.sender.view())) {
-    RefuseSender(mail);
-    return;
-  }
-  const std::string_view command = HelpCommandOf(mail, kChangeHelpWord);
-  state::HelpEntry* entry = nullptr;
+  std::string_view command;
   Path path;
-  if (!store::FindHelpEntry(command, entry, path)) {
-    Reply("Es existiert kein Hilfetext dieses Namens.");
-    runlog::LogLine("   Hilfetext nicht gefunden");
-    return;
-  }
+  if (!BeginManagement(mail, kChangeHelpWord, command) || !FindManagedEntry(command, path)) return;
   ChangedHelpText newText;
   newText.path = path.view();
   const Sections s = ReadSections(newText);
@@ -510,19 +505,9 @@ void DoChangeHelp(state::MailRecord& mail) {
 }
 
 void DoDeleteHelp(state::MailRecord& mail) {
-  state::PrepareReply(mail);
-  if (!IsLeader(mail.sender.view())) {
-    RefuseSender(mail);
-    return;
-  }
-  const std::string_view command = HelpCommandOf(mail, kDeleteHelpWord);
-  state::HelpEntry* entry = nullptr;
+  std::string_view command;
   Path path;
-  if (!store::FindHelpEntry(command, entry, path)) {
-    Reply("Es existiert kein Hilfetext dieses Namens.");
-    runlog::LogLine("   Hilfetext nicht gefunden");
-    return;
-  }
+  if (!BeginManagement(mail, kDeleteHelpWord, command) || !FindManagedEntry(command, path)) return;
   if (!store::DeleteHelpfile(command)) {
     Reply("Fehler beim Entfernen des Hilfetextes!");
     // The operation name is the one this line has always carried.

@@ -70,18 +70,11 @@ std::size_t FileNumber(const state::HelpEntry* entry) {
   return number;
 }
 
+// Only the first character counts, in either letter case; anything else is World.
 state::HelpAccess AccessFromFile(std::string_view text) {
-  const char first = text.empty() ? '\0' : text::ToUpper(text[0]);
-  switch (first) {
-    case 'M':
-      return state::HelpAccess::kMausNet;
-    case 'S':
-      return state::HelpAccess::kSysop;
-    case 'C':
-      return state::HelpAccess::kChef;
-    default:
-      return state::HelpAccess::kWorld;
-  }
+  state::HelpAccess access = state::HelpAccess::kWorld;
+  if (!text.empty()) AccessFromLetter(text::ToUpper(text[0]), access);
+  return access;
 }
 
 std::string Variable(std::size_t number, std::string_view field) {
@@ -245,6 +238,15 @@ bool DeleteHelpfile(std::string_view command) {
   runlog::TraceLine(" ' (DeleteHelpfile): Hilfe entfernt");
   listChanged = true;
   return true;
+}
+
+bool AccessFromLetter(char letter, state::HelpAccess& access) {
+  for (std::size_t i = 0; i < kAccessNames.size(); ++i) {
+    if (kAccessNames[i][0] != letter) continue;
+    access = static_cast<state::HelpAccess>(i);
+    return true;
+  }
+  return false;
 }
 
 bool IsHelpCommand(std::string_view command, std::string_view subject) {

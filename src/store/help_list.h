@@ -59,6 +59,10 @@ bool FindHelpEntry(std::string_view command, state::HelpEntry*& entry, text::Tex
 // the same file. FALSE when there is no such entry, and for the built-in one.
 bool DeleteHelpfile(std::string_view command);
 
+// TRUE and access := the class whose name (World, MausNet, Sysop, Chef) begins with this
+// capital letter; FALSE, access unchanged, for any other character.
+bool AccessFromLetter(char letter, state::HelpAccess& access);
+
 // TRUE when a subject requests the help text of this command: both cut to the 41
 // characters of a help command, umlauts transliterated, upper-cased, and then equal.
 bool IsHelpCommand(std::string_view command, std::string_view subject);
