@@ -112,7 +112,9 @@ void Box::HandOver(std::string_view name) const {
 pid_t Box::Start(const std::vector<std::string>& arguments, Streams streams) const {
   std::vector<std::string> argStrings = {TALLYRIX_BINARY};
   argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> envStrings = {"TALLYRIX_NOW=" + std::string(kNow)};
+  std::vector<std::string> envStrings;
+  if (!environment.contains("TALLYRIX_NOW"))
+    envStrings.push_back("TALLYRIX_NOW=" + std::string(kNow));
   for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
   for (const char* name : kPassedThrough) {
     if (const char* value = std::getenv(name))

@@ -55,7 +55,7 @@ struct RunResult {
 
 class Box {
  public:
-  // TALLYRIX_NOW of every run: 15.03.2024 10:15:30.
+  // TALLYRIX_NOW of every run unless environment sets it: 15.03.2024 10:15:30.
   static constexpr std::string_view kNow = "20240315101530";
 
   Box() = default;
@@ -81,7 +81,7 @@ class Box {
   std::vector<std::string> Log() const { return ReadLines("TALLYRIX.LOG"); }
   std::vector<Mail> Infile(std::string_view name = "INFILE.TXT") const;
 
-  // Environment variables of the runs besides TALLYRIX_NOW (MAUSPATH, TMP, PATH, ...);
+  // Environment variables of the runs (MAUSPATH, TMP, PATH, a later TALLYRIX_NOW, ...);
   // nothing else of the test's environment reaches the program.
   std::map<std::string, std::string> environment;
 

@@ -33,13 +33,21 @@ class LeaderListTest : public ::testing::Test {
     list = box.ReadBytes("TALLYRIX.ALS");
   }
 
-  // Runs the box; the new leader is confirmed, and the list file is as it was.
+  // Runs the box; the list file is as it was, and the reply confirms nothing but says
+  // that the list could not be stored.
   Lines RunAndKeepTheList(mode_t mode) {
     const RunResult run = box.Run();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, "");
     const std::vector<Mail> replies = box.Infile();
     EXPECT_EQ(replies.size(), 1u);
+    if (!replies.empty()) {
+      const Lines& body = replies.front().body;
+      EXPECT_NE(std::find(body.begin(), body.end(),
+                          "Die AL-Liste konnte nicht gespeichert werden und bleibt unverändert."),
+                body.end());
+      for (const std::string& line : body) EXPECT_EQ(line.find("eingetragen"), std::string::npos);
+    }
     EXPECT_EQ(ModeOf(box, "TALLYRIX.ALS"), mode);
     chmod((box.path() + "/TALLYRIX.ALS").c_str(), 0644);
     EXPECT_EQ(box.ReadBytes("TALLYRIX.ALS"), list);
@@ -56,6 +64,9 @@ TEST_F(LeaderListTest, AListThatCannotBeReadIsLeftAlone) {
   box.RunUnprivileged(true);
   const Lines log = RunAndKeepTheList(0);
   EXPECT_NE(std::find(log.begin(), log.end(),
+                      " * (DoNewAL): AL-Liste nicht gespeichert, Änderungen verworfen"),
+            log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(),
                       " * (WriteChefs): Cheffile 'TALLYRIX.ALS' wurde nicht gelesen und bleibt "
                       "deshalb unverändert!"),
             log.end());
@@ -67,10 +78,11 @@ TEST_F(LeaderListTest, EveryEntryThatCannotBeWrittenIsLogged) {
   box.RunUnprivileged(false);
   for (const char* name : {"TALLYRIX.LOG", "INFILE.TXT", "TALLYRIX.DAT"}) box.HandOver(name);
   const Lines log = RunAndKeepTheList(0644);
-  // Anna from the list and Bert from the mail; Carl of the settings is not the list's.
+  // Anna from the list and Bert from the mail when the reply is to be stored; Carl of the
+  // settings is not the list's. At the end of the run the table is Anna alone again.
   EXPECT_EQ(std::count(log.begin(), log.end(),
                        " * (WriteChefs): Konnte Cheffile 'TALLYRIX.ALS' nicht neu anlegen!"),
-            2);
+            3);
 }
 
 }  // namespace

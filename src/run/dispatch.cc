@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "ballots/ballot_commands.h"
+#include "ballots/ballot_kind.h"
+#include "ballots/ballot_start.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
 #include "mail/help_commands.h"
@@ -63,9 +66,23 @@ void DeliverHelp(state::MailRecord& mail) {
   if (store::FindHelpEntry(mail.subject.view(), entry, path)) mail::DoHelp(mail, *entry, path);
 }
 
-constexpr Command Ballot(std::string_view word) {
-  return {Word::kFixed, word, Logged::kWord, {}, nullptr, true};
+// The ballot handlers serve both kinds; a row calls one with the kind of its word.
+using BallotHandler = void (*)(ballots::BallotKind kind, state::MailRecord& mail);
+
+template <BallotHandler handler, ballots::BallotKind kind>
+void ForKind(state::MailRecord& mail) {
+  handler(kind, mail);
 }
+
+constexpr Command Ballot(std::string_view word, CommandHandler handler = nullptr) {
+  return {Word::kFixed, word, Logged::kWord, {}, handler, true};
+}
+
+constexpr const ballots::KindCommands& kCfv =
+    ballots::PropertiesOf(ballots::BallotKind::kCfv).commands;
+constexpr const ballots::KindCommands& kCfo =
+    ballots::PropertiesOf(ballots::BallotKind::kCfo).commands;
+constexpr auto kCfvKind = ballots::BallotKind::kCfv;
 
 constexpr Command Service(std::string_view word, CommandHandler handler) {
   return {Word::kFixed, word, Logged::kWord, {}, handler, false};
@@ -74,23 +91,23 @@ constexpr Command Service(std::string_view word, CommandHandler handler) {
 // In the order in which the words are tried: "CFV:" before "Stand CFV:" is harmless since
 // only blanks may stand before a word, and "Liste" before "AL Liste" likewise.
 constexpr std::array<Command, 27> kCommands = {{
-    {Word::kFixed, "CFV:", Logged::kText, "Stimmabgabe", nullptr, true},
-    {Word::kFixed, "CFO:", Logged::kText, "Stimmabgabe CFO", nullptr, true},
-    Ballot("Stand CFV:"),
-    Ballot("Stand CFO:"),
+    {Word::kFixed, kCfv.vote, Logged::kText, "Stimmabgabe", nullptr, true},
+    {Word::kFixed, kCfo.vote, Logged::kText, "Stimmabgabe CFO", nullptr, true},
+    Ballot(kCfv.status),
+    Ballot(kCfo.status),
     Ballot("Liste"),
-    Ballot("Neuer CFV:"),
-    Ballot("Neuer CFO:"),
-    Ballot("Ändere CFV:"_cp),
-    Ballot("Ändere CFO:"_cp),
-    Ballot("Lösche CFV:"_cp),
-    Ballot("Lösche CFO:"_cp),
-    Ballot("Starte CFV:"),
-    Ballot("Starte CFO:"),
-    Ballot("Beende CFV:"),
-    Ballot("Beende CFO:"),
-    Ballot("Verlängere CFV:"_cp),
-    Ballot("Verlängere CFO:"_cp),
+    Ballot(kCfv.create, ForKind<ballots::DoNewCfv, kCfvKind>),
+    Ballot(kCfo.create),
+    Ballot(kCfv.change, ForKind<ballots::DoChangeCfv, kCfvKind>),
+    Ballot(kCfo.change),
+    Ballot(kCfv.remove, ForKind<ballots::DoDeleteCfv, kCfvKind>),
+    Ballot(kCfo.remove),
+    Ballot(kCfv.start, ForKind<ballots::DoStartCfv, kCfvKind>),
+    Ballot(kCfo.start),
+    Ballot(kCfv.stop),
+    Ballot(kCfo.stop),
+    Ballot(kCfv.extend),
+    Ballot(kCfo.extend),
     {Word::kFixed, "Neuer AL", Logged::kWord, {}, mail::DoNewAL, false},
     {Word::kFixed, "Lösche AL"_cp, Logged::kWord, {}, mail::DoDeleteAL, false},
     {Word::kFixed, "AL Liste", Logged::kWord, {}, mail::DoListAL, false},

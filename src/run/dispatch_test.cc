@@ -23,15 +23,10 @@
 namespace run {
 namespace {
 
+using testing_support::Cp437;
 using testing_support::Lines;
 
 constexpr std::string_view kDemonNames = "Programm Watchdog System Dämon Daemon Demon"_cp;
-
-Lines Cp437(const Lines& utf8) {
-  Lines out;
-  for (const std::string& line : utf8) out.push_back(text::Utf8ToCp437(line));
-  return out;
-}
 
 // Settings as a box installs them: every switch on, the default program names.
 void DefaultSettings() {
@@ -113,6 +108,7 @@ TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
   const char* const kUnknown = "   Fehlermeldung zugestellt";
   const char* const kRefused = "   Absender ist kein AL";
   const char* const kListed = "";
+  const char* const kNoCreator = "   Absender ist nicht berechtigt einen CFV anzulegen";
   struct Case {
     const char* subject;
     bool voteFunctions;
@@ -124,7 +120,7 @@ TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
       {"CFV: Wahl", true, "Hilfeliste", "Stimmabgabe", nullptr},
       {"cfo: Wahl", true, "Hilfeliste", "Stimmabgabe CFO", nullptr},
       {"Stand CFV: Wahl", true, "Hilfeliste", "Stand CFV:", nullptr},
-      {"  neuer cfv: Test", true, "Hilfeliste", "Neuer CFV:", nullptr},
+      {"  neuer cfv: Test", true, "Hilfeliste", "Neuer CFV:", kNoCreator},
       {"Listen", true, "Hilfeliste", "Liste", nullptr},
       {"AL Liste", true, "Hilfeliste", "AL Liste", kRefused},
       {"Verlängere CFO: Wahl", true, "Hilfeliste", "Verlängere CFO:", nullptr},
@@ -200,7 +196,7 @@ TEST_F(DispatchTest, TurnsAwayPassesOverAndLogsEveryMailWithABody) {
       "WWie geht das?",
       ":x",
   };
-  const Lines last = Mail("A7", "Neuer CFV: Test");
+  const Lines last = Mail("A7", "Danke");
   outfile.insert(outfile.end(), last.begin(), last.end());
   Process(outfile);
   EXPECT_EQ(LogOfDispatch(),
@@ -212,8 +208,9 @@ TEST_F(DispatchTest, TurnsAwayPassesOverAndLogsEveryMailWithABody) {
                    " < MId: <c5@xy1> von Carl @ XY1:  ' öffentliche Nachricht für Gruppe MAUS.INFO",
                    " < MId:  von Dora @ XY1: unbekanntes Kommando: Wie geht das?",
                    "   Fehlermeldung zugestellt",
-                   " < MId: <A7@xy1> von Anna Muster @ XY1: Neuer CFV:", " - Outfile gelesen"}));
-  EXPECT_EQ(RepliedSubjects(), (Lines{"Wie geht das?"}));
+                   " < MId: <A7@xy1> von Anna Muster @ XY1: unbekanntes Kommando: Danke",
+                   "   Fehlermeldung zugestellt", " - Outfile gelesen"}));
+  EXPECT_EQ(RepliedSubjects(), (Lines{"Wie geht das?", "Danke"}));
   // Nothing of the last mail outlives the loop.
   EXPECT_TRUE(state::currentMail.subject.empty());
   EXPECT_TRUE(state::currentMail.sender.empty());

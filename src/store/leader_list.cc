@@ -113,9 +113,12 @@ text::FixedText<256> SysopAlias(std::string_view address) {
 
 }  // namespace
 
+bool leaderListRead = true;
+
 bool ReadChefs() {
   ReadSettingsLeaders();
-  return ReadListFile();
+  leaderListRead = ReadListFile();
+  return leaderListRead;
 }
 
 bool WriteChefs(bool listRead) {

@@ -1,0 +1,349 @@
+#include "ballots/ballot_commands.h"
+
+#include <cstddef>
+#include <string>
+
+#include "ballots/ballot_confirmation.h"
+#include "dates/date_time.h"
+#include "dates/random.h"
+#include "fileio/file_io.h"
+#include "mail/answer_form.h"
+#include "runlog/log.h"
+#include "runlog/program.h"
+#include "state/address.h"
+#include "state/eligibility.h"
+#include "state/leader_table.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "store/leader_list.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace ballots {
+
+KeySource keySource = dates::NewBallotKey;
+
+namespace {
+
+constexpr std::uint32_t kMinimumDays = 7;
+
+using FileName = text::FixedText<14>;
+
+text::FixedText<256>& Fehler() {
+  return state::PlaceholderValue(state::Placeholder::kFehler);
+}
+
+// The error template with "#FEHLER" := reason; the outcome line is the caller's.
+void AnswerError(const KindProperties& kind, const state::MailRecord& mail,
+                 std::string_view reason) {
+  text::Assign(Fehler(), reason);
+  mail::DoAnswerForm(&mail, kind.templates.error);
+}
+
+void Refuse(const KindProperties& kind, const state::MailRecord& mail, std::string_view reason,
+            std::string_view logLine) {
+  AnswerError(kind, mail, reason);
+  runlog::LogLine(logLine);
+}
+
+// The sender's entry in the vote-leader table, or kNoLeader.
+std::size_t LeaderEntry(std::string_view sender) {
+  std::size_t entry = state::kNoLeader;
+  return store::FindLeader(sender, entry) ? entry : state::kNoLeader;
+}
+
+bool MayCreate(const KindProperties& kind, std::string_view sender) {
+  switch (kind.creatorRule) {
+    case CreatorRule::kLocalWhenAllowed:
+      return state::settings.allowLocalCfvs && state::IsLocalAddress(sender);
+    case CreatorRule::kMayCreateCfo:
+      return MayCreateCfo(sender);
+  }
+  return false;
+}
+
+std::string FullTableText(const KindProperties& kind) {
+  return std::string("Es laufen schon ")
+      .append(std::to_string(state::kBallotSlots))
+      .append(kind.lifecycle.fullTable)
+      .append(runlog::kProgramName)
+      .append(" nicht gleichzeitig verwalten.");
+}
+
+// A free slot filled with the presets of a new ballot of the kind.
+void InitNewBallot(const KindProperties& kind, const state::MailRecord& mail,
+                   state::BallotRecord& ballot) {
+  ballot = state::BallotRecord{};
+  text::Assign(ballot.name, BallotNameOf(mail.subject));
+  text::Assign(ballot.initiator, mail.sender);
+  text::Assign(ballot.queriesTo, mail.sender);
+  ballot.eligibility = kind.newPreset;
+  ballot.flags = kind.kindFlags;
+  ballot.votesPerVoter = state::kVotesNotGiven;
+  ballot.endDate = {};
+  ballot.state = state::BallotState::kCreated;
+}
+
+// The files of a ballot being created, and which of them this command made.
+struct NewFiles {
+  fileio::File text = nullptr;
+  bool textCreated = false;
+  bool voteCreated = false;
+};
+
+void LogFileNotCreated(const KindProperties& kind, std::string_view what, std::string_view file) {
+  runlog::LogLine(Tagged(" * ", kind.operations.create, "Datei für "_cp).append(what), file,
+                  "' konnte nicht angelegt werden!");
+}
+
+// A ballot lives on without the files that cannot be created; a number that no file got
+// stays with the ballot all the same, so no later ballot shares it.
+NewFiles CreateBallotFiles(const KindProperties& kind, state::BallotRecord& ballot) {
+  NewFiles files;
+  FileName base;
+  if (MakeBallotFileName(kind.kind, base)) {
+    text::Assign(ballot.textFile, base);
+    text::Append(ballot.textFile, ".TXT");
+    text::Assign(ballot.voteFile, base);
+    text::Append(ballot.voteFile, ".VOT");
+  }
+  // The name was free a moment ago; never truncate a text that appeared since.
+  files.textCreated = !ballot.textFile.empty() &&
+                      fileio::CreateFile(files.text, ballot.textFile, fileio::Access::kWriteOnly,
+                                         fileio::CreateKind::kCreateNew);
+  if (files.textCreated) {
+    runlog::TraceLine(
+        Tagged(" ' ", kind.operations.create, "Datei für "_cp).append(kind.lifecycle.textFileWord),
+        ballot.textFile, "' wurde angelegt");
+  } else {
+    LogFileNotCreated(kind, kind.lifecycle.textFileWord, ballot.textFile);
+  }
+  fileio::File vote = nullptr;
+  files.voteCreated = !ballot.voteFile.empty() &&
+                      fileio::CreateFile(vote, ballot.voteFile, fileio::Access::kWriteOnly,
+                                         fileio::CreateKind::kReplace);
+  fileio::CloseFile(vote);
+  if (!files.voteCreated) LogFileNotCreated(kind, "Stimmzählung '"_cp, ballot.voteFile);
+  return files;
+}
+
+// Undoes a creation: the slot is free again and the files made for it are gone.
+void DiscardNewBallot(state::BallotRecord& ballot, NewFiles& files) {
+  fileio::CloseFile(files.text);
+  if (files.textCreated) fileio::DeleteFile(ballot.textFile);
+  if (files.voteCreated) fileio::DeleteFile(ballot.voteFile);
+  ballot.name[0] = '\0';
+}
+
+void CloseTextFile(const KindProperties& kind, fileio::File& file) {
+  fileio::CloseFile(file);
+  runlog::TraceLine(" ' (", kind.operations.create, "): Datei geschlossen");
+}
+
+// A one-time vote leader's right ends with his first ballot of a kind that uses it up.
+void UseUpLeader(const KindProperties& kind, std::size_t entry) {
+  if (!kind.usesUpOneTimeLeader || entry == state::kNoLeader) return;
+  if (state::leaderTable[entry].source == state::LeaderSource::kOneTime) store::RemoveLeader(entry);
+}
+
+// The reply whose body is the confirmation of the slot's ballot.
+void Confirm(const state::MailRecord& mail, std::size_t slot, std::string_view heading,
+             bool emptyLineAfterHeading, const ParseFlags& flags) {
+  state::PrepareReply(mail);
+  BeginShortReply();
+  store::WriteMailLine(heading);
+  if (emptyLineAfterHeading) store::EndMailLine();
+  WriteCfvToInfile(slot, flags);
+  store::EndMail();
+}
+
+// The copy of a ballot that a change parses into: everything the text sets is reset.
+state::BallotRecord ChangePresets(const KindProperties& kind, const state::BallotRecord& ballot,
+                                  bool fromLeader) {
+  state::BallotRecord copy = ballot;
+  copy.eligibility = fromLeader ? kind.changePresetLeader : kind.changePresetOther;
+  copy.flags = kind.kindFlags;
+  copy.votesPerVoter = state::kVotesNotGiven;
+  copy.endDate = {};
+  text::Assign(copy.group, "");
+  text::Assign(copy.resultTo, "");
+  text::Assign(copy.key, "");
+  return copy;
+}
+
+// What became of a change's new text file.
+enum class ChangeOutcome : std::uint8_t {
+  kNoNewFile,  // it could not be created: no reply
+  kRejected,   // the text failed the checks
+  kWrongKey,   // the text did not give the ballot's key
+  kNotStored,  // it could not take the old one's place
+  kChanged,
+};
+
+// The head of the log lines of a change's new text file; they name the ballot, not the file.
+std::string NewFileHead(std::string_view prefix, const KindProperties& kind) {
+  return Tagged(prefix, kind.operations.change, "temporäre Datei für "_cp)
+      .append(kind.lifecycle.textFileWord);
+}
+
+}  // namespace
+
+bool CheckCfv(BallotKind kind, const state::BallotRecord& ballot, const ParseFlags& flags) {
+  bool ok = true;
+  const dates::Date& end = ballot.endDate;
+  const bool tooShort =
+      IsDuration(end) ? end.day < kMinimumDays
+                      : dates::DayNumber(end) < dates::DayNumber(dates::Today()) + kMinimumDays;
+  if (tooShort) {
+    text::Assign(Fehler(), std::string(PropertiesOf(kind).lifecycle.minimumRunTime)
+                               .append(std::to_string(kMinimumDays))
+                               .append(" Tage laufen."));
+    ok = false;
+  }
+  if (flags.tooManyItems) {
+    text::Assign(Fehler(), std::string("Sie haben zu viele Abstimmungspunkte angegeben (Maximum: ")
+                               .append(std::to_string(state::kBallotItems))
+                               .append(")."));
+    ok = false;
+  }
+  return ok;
+}
+
+bool MayCreateCfo(std::string_view sender) {
+  if (!state::IsLocalAddress(sender)) return true;
+  const std::size_t at = sender.find('@');
+  if (at == std::string_view::npos) return false;
+  std::string_view name = sender.substr(0, at);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return state::IstZahler(name);
+}
+
+void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
+  const KindProperties& kind = PropertiesOf(kindId);
+  const KindLifecycleTexts& texts = kind.lifecycle;
+  state::PrepareReply(mail);
+  const std::size_t entry = LeaderEntry(mail.sender);
+  if (entry == state::kNoLeader && !MayCreate(kind, mail.sender)) {
+    mail::DoAnswerForm(&mail, "NOT_AL.TXT");
+    runlog::LogLine(texts.notEntitledLog);
+    return;
+  }
+  if (BallotNameOf(mail.subject).empty() || FindCfv(kindId, mail.subject) != state::kNoBallot) {
+    Refuse(kind, mail, texts.nameTaken, texts.nameTakenLog);
+    return;
+  }
+  const std::size_t slot = state::FreeBallotSlot();
+  if (slot == state::kNoBallot) {
+    Refuse(kind, mail, FullTableText(kind), texts.fullTableLog);
+    return;
+  }
+  state::BallotRecord& ballot = state::ballotTable[slot];
+  InitNewBallot(kind, mail, ballot);
+  NewFiles files = CreateBallotFiles(kind, ballot);
+  const ParseFlags flags = ReadCfv(kindId, mail, ballot, files.text, entry);
+  if (!CheckCfv(kindId, ballot, flags)) {
+    mail::DoAnswerForm(&mail, kind.templates.error);
+    DiscardNewBallot(ballot, files);
+    runlog::LogLine("   falsche oder unvollständige Angaben"_cp);
+    return;
+  }
+  // A ballot without a key would open its commands to every mail with an empty "Key:".
+  if (ballot.key.empty() && !keySource(ballot.key)) {
+    DiscardNewBallot(ballot, files);
+    AnswerError(kind, mail,
+                "Es konnte kein Schlüssel erzeugt werden; bitte später noch einmal versuchen."_cp);
+    runlog::LogLine(Tagged(" * ", kind.operations.create, "kein Schlüssel erzeugt"_cp));
+    return;
+  }
+  CloseTextFile(kind, files.text);
+  UseUpLeader(kind, entry);
+  Confirm(mail, slot, texts.accepted, true, flags);
+  runlog::LogLine(texts.createdLog, ballot.name, "");
+}
+
+void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
+  const KindProperties& kind = PropertiesOf(kindId);
+  const KindLifecycleTexts& texts = kind.lifecycle;
+  const std::size_t slot = FindForCommand(kindId, mail);
+  if (slot == state::kNoBallot) return;
+  state::BallotRecord& ballot = state::ballotTable[slot];
+  if (ballot.state == state::BallotState::kRunning) {
+    Refuse(kind, mail, texts.changeRunning, texts.changeRunningLog);
+    return;
+  }
+  if (ballot.state == state::BallotState::kEnded) {
+    Refuse(kind, mail, texts.changeEnded, texts.changeEndedLog);
+    return;
+  }
+  const std::size_t entry = LeaderEntry(mail.sender);
+  state::BallotRecord copy = ChangePresets(kind, ballot, entry != state::kNoLeader);
+  ParseFlags flags;
+  ChangeOutcome outcome = ChangeOutcome::kNoNewFile;
+  // The text first: when it cannot be replaced, the record still matches the old one.
+  const bool replaced = fileio::ReplaceFile(ballot.textFile, [&](fileio::File file) {
+    runlog::TraceLine(NewFileHead(" ' ", kind), ballot.name, "' wurde angelegt");
+    flags = ReadCfv(kindId, mail, copy, file, entry);
+    if (!CheckCfv(kindId, copy, flags)) {
+      outcome = ChangeOutcome::kRejected;
+    } else if (!(copy.key == ballot.key)) {
+      outcome = ChangeOutcome::kWrongKey;
+    } else {
+      outcome = ChangeOutcome::kNotStored;
+    }
+    return outcome == ChangeOutcome::kNotStored;
+  });
+  if (outcome != ChangeOutcome::kNoNewFile) {
+    runlog::TraceLine(Tagged(" ' ", kind.operations.change, "temporäre Datei geschlossen"_cp));
+  }
+  if (replaced) outcome = ChangeOutcome::kChanged;
+  switch (outcome) {
+    case ChangeOutcome::kNoNewFile:
+      runlog::LogLine(NewFileHead(" * ", kind), ballot.name, "' konnte nicht angelegt werden!");
+      break;
+    case ChangeOutcome::kRejected:
+      mail::DoAnswerForm(&mail, kind.templates.error);
+      runlog::LogLine("   falsche oder unvollständige Angaben"_cp);
+      break;
+    case ChangeOutcome::kWrongKey:
+      Refuse(kind, mail, kWrongKey, kWrongKeyLog);
+      break;
+    case ChangeOutcome::kNotStored:
+      AnswerError(kind, mail, texts.changeNotStored);
+      runlog::LogLine(Tagged(" * ", kind.operations.change, texts.textFileWord), ballot.textFile,
+                      "' konnte nicht ersetzt werden!");
+      break;
+    case ChangeOutcome::kChanged:
+      ballot = copy;
+      Confirm(mail, slot, texts.changed, false, flags);
+      runlog::LogLine(texts.changedLog);
+      break;
+  }
+}
+
+void DoDeleteCfv(BallotKind kindId, state::MailRecord& mail) {
+  const KindProperties& kind = PropertiesOf(kindId);
+  const KindLifecycleTexts& texts = kind.lifecycle;
+  const std::size_t slot = FindForCommand(kindId, mail);
+  if (slot == state::kNoBallot) return;
+  const bool keyGiven = ReadKeyLines(slot);
+  state::BallotRecord& ballot = state::ballotTable[slot];
+  BeginShortReply();
+  if (!keyGiven) {
+    store::WriteMailLine(kWrongKey);
+    runlog::LogLine(kWrongKeyLog);
+  } else if (ballot.state == state::BallotState::kRunning) {
+    store::WriteMailLine(texts.deleteRunning);
+    store::EndMailLine();
+    store::WriteMailLine(texts.deleteStopHint);
+    runlog::LogLine(texts.deleteRunningLog);
+  } else {
+    runlog::LogLine(texts.deletedLog, ballot.name, "");
+    fileio::DeleteFile(ballot.textFile);
+    fileio::DeleteFile(ballot.voteFile);
+    state::RemoveBallot(slot);
+    store::WriteMailLine(texts.deleted);
+  }
+  store::EndMail();
+}
+
+}  // namespace ballots

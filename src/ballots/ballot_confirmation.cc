@@ -1,0 +1,191 @@
+#include "ballots/ballot_confirmation.h"
+
+#include <array>
+#include <string>
+
+#include "dates/date_time.h"
+#include "fileio/file_io.h"
+#include "runlog/log.h"
+#include "state/ballot_table.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace ballots {
+
+namespace {
+
+constexpr std::string_view kItemIndent = "          ";
+constexpr std::size_t kItemsPerLine = 10;
+constexpr std::size_t kTextLineCapacity = 1025;
+
+// Behind "Abstimmungsberechtigt sind " in the summary, indexed by ClassIndex; the local
+// class names the box behind its text.
+struct ClassEnding {
+  std::string_view text;
+  bool localBox;
+};
+constexpr std::array<ClassEnding, state::kEligibilityClasses> kClassEndings = {{
+    {"alle, die per E-Mail eine Stimme abgeben können."_cp, false},
+    {"alle zahlenden User des MausNet.", false},
+    {"alle User der MAUS ", true},
+    {"alle Sysops des MausNet.", false},
+    {"alle Betreiber einer Box im MausNet.", false},
+}};
+
+void EmptyLine() {
+  store::EndMailLine();
+}
+
+void WriteNumber(unsigned n) {
+  store::WriteMailText(std::to_string(n));
+}
+
+// The type words behind "Abstimmungstyp:", and the end of the line.
+void WriteTypeLine(std::uint16_t flags) {
+  store::WriteMailText("Abstimmungstyp:");
+  if ((flags & state::kFlagOmov) != 0) store::WriteMailText(" OMOV");
+  if ((flags & state::kFlagPersonenwahl) != 0) store::WriteMailText(" Personenwahl");
+  if ((flags & (state::kFlagOmov | state::kFlagPersonenwahl)) == 0) {
+    store::WriteMailText(" Normal");
+  }
+  store::EndMailLine();
+}
+
+// Nothing for a ballot without limit.
+bool WriteVotesPerVoter(std::uint16_t votes) {
+  if (votes == state::kVotesNotGiven) return false;
+  std::string number = std::to_string(votes);
+  if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
+  store::WriteMailText("Stimmen pro Wähler:"_cp);
+  store::WriteMailLine(number);
+  return true;
+}
+
+std::size_t ItemCount(const state::BallotRecord& ballot) {
+  std::size_t n = 0;
+  while (n < state::kBallotItems && !ballot.items[n].ident.empty()) ++n;
+  return n;
+}
+
+void WriteItems(const state::BallotRecord& ballot) {
+  const std::size_t count = ItemCount(ballot);
+  if (count == 0) {
+    store::WriteMailLine("*Es wurden keine Abstimmungspunkte erkannt!*");
+    EmptyLine();
+  } else {
+    store::WriteMailLine("Folgende Punkte stehen zur Abstimmung:");
+    store::WriteMailText(kItemIndent);
+    for (std::size_t i = 0; i < count; ++i) {
+      store::WriteMailText(ballot.items[i].ident);
+      store::WriteMailText(", ");
+      if ((i + 1) % kItemsPerLine == 0) {
+        store::EndMailLine();
+        store::WriteMailText(kItemIndent);
+      }
+    }
+    store::EndMailLine();
+  }
+  EmptyLine();
+}
+
+void CopyTextFile(fileio::File file) {
+  text::FixedText<kTextLineCapacity> line;
+  while (!fileio::AtEnd(file)) {
+    fileio::ReadLine(file, line);
+    store::WriteMailLine(line);
+  }
+}
+
+}  // namespace
+
+void WriteBallotSummary(std::size_t slot) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  EmptyLine();
+  const ClassEnding& ending = kClassEndings[state::ClassIndex(ballot.eligibility)];
+  store::WriteMailText("Abstimmungsberechtigt sind ");
+  store::WriteMailText(ending.text);
+  if (ending.localBox) store::WriteMailText(state::localBoxName);
+  store::EndMailLine();
+  WriteTypeLine(ballot.flags);
+  WriteVotesPerVoter(ballot.votesPerVoter);
+  if (IsDuration(ballot.endDate)) {
+    store::WriteMailText("Laufzeit: ");
+    WriteNumber(ballot.endDate.day);
+    store::WriteMailLine(" Tage");
+  } else {
+    store::WriteMailText("Letzte Stimmabgabe: ");
+    store::WriteMailLine(dates::DateToString(ballot.endDate, '.'));
+  }
+  store::WriteMailText("Rückfragen an: "_cp);
+  store::WriteMailLine(ballot.queriesTo);
+  EmptyLine();
+}
+
+bool WriteSummaryAndText(std::size_t slot, std::string_view operation) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  const KindProperties& kind = PropertiesOf(KindOf(ballot));
+  fileio::File file = nullptr;
+  if (!fileio::OpenFile(file, ballot.textFile, fileio::Access::kReadOnly)) {
+    LogTag(" * ", operation);
+    runlog::LogPart("Datei mit ");
+    runlog::LogLine(kind.lifecycle.textFileWord, ballot.textFile,
+                    "' konnte nicht geöffnet werden!"_cp);
+    return false;
+  }
+  runlog::TraceLine(Tagged(" ' ", operation, kind.lifecycle.textFileWord), ballot.textFile,
+                    "' geöffnet"_cp);
+  WriteBallotSummary(slot);
+  CopyTextFile(file);
+  fileio::CloseFile(file);
+  runlog::TraceLine(" ' (", operation, "): Datei geschlossen");
+  return true;
+}
+
+void WriteCfvToInfile(std::size_t slot, const ParseFlags& flags) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  const KindProperties& kind = PropertiesOf(KindOf(ballot));
+  const KindConfirmationTexts& texts = kind.confirmation;
+
+  store::WriteMailText("Titel: ");
+  store::WriteMailLine(ballot.name);
+  EmptyLine();
+  if (flags.forcedLocal) store::WriteMailLine(texts.forcedLocalNote);
+  if (flags.groupReset && !texts.groupResetNote.empty()) {
+    store::WriteMailLine(texts.groupResetNote);
+  }
+  store::WriteMailLine(state::EligibilityText(ballot.eligibility));
+  EmptyLine();
+  WriteTypeLine(ballot.flags);
+  EmptyLine();
+  if (WriteVotesPerVoter(ballot.votesPerVoter)) EmptyLine();
+  if (IsDuration(ballot.endDate)) {
+    store::WriteMailText(texts.runTime);
+    WriteNumber(ballot.endDate.day);
+    store::WriteMailLine(" Tage.");
+  } else {
+    store::WriteMailText("Die Stimmen müssen bis spätestens "_cp);
+    store::WriteMailText(dates::DateToString(ballot.endDate, '.'));
+    store::WriteMailLine(" beim Abstimmungsdämon angekommen sein."_cp);
+  }
+  EmptyLine();
+  store::WriteMailText(texts.board);
+  store::WriteMailLine(ballot.group);
+  EmptyLine();
+  store::WriteMailText(texts.responsible);
+  store::WriteMailLine(ballot.queriesTo);
+  EmptyLine();
+  store::WriteMailText("Die Auswertung geht an ");
+  store::WriteMailLine(ballot.resultTo);
+  EmptyLine();
+  WriteItems(ballot);
+  store::WriteMailText("Der für Änderungen notwendige Schlüssel lautet: "_cp);
+  store::WriteMailLine(ballot.key);
+  EmptyLine();
+  store::WriteMailLine(texts.textBegins);
+  WriteSummaryAndText(slot, kind.operations.writeToInfile);
+  store::WriteMailLine(texts.textEnds);
+}
+
+}  // namespace ballots
