@@ -443,6 +443,7 @@ void DoNewHelp(state::MailRecord& mail) {
     runlog::LogLine("   Hilfetext existiert bereits");
     return;
   }
+  const store::HelpListCopy before = store::CopyHelpList();
   NewHelpText target;
   text::FixedText<13> name;
   if (!CreateHelpTextFile(target.file, name, path)) {
@@ -462,13 +463,14 @@ void DoNewHelp(state::MailRecord& mail) {
   const bool written = fileio::FileStatus(target.file) == 0;
   fileio::CloseFile(target.file);
   runlog::TraceLine(" ' (DoNewHelp): Hilfetext '", path.view(), "' geschlossen");
-  // A text that did not reach the disk takes its entry with it.
-  if (!written) {
-    store::DeleteHelpfile(command);
+  store::SetHelpInfo(command, s.info.view(), s.access, s.hidden);
+  // Confirmed only once text and list are on disk; otherwise neither stays.
+  if (!written || !store::WriteHelpfiles()) {
+    store::RestoreHelpList(before);
+    fileio::DeleteFile(path.view());
     FailNewHelp();
     return;
   }
-  store::SetHelpInfo(command, s.info.view(), s.access, s.hidden);
   Reply("OK, der Hilfetext wurde hinzugefügt."_cp);
   runlog::LogLine("   Hilfetext angelegt");
 }
@@ -484,9 +486,11 @@ void DoChangeHelp(state::MailRecord& mail) {
   bool flagsChanged = s.flagsGiven;
   if (infoChanged || flagsChanged) {
     runlog::TraceLine(" ' (DoChangeHelp): Ändere Info/Flags"_cp);
-    if (store::SetHelpInfo(command, s.info.view(), s.access, s.hidden)) {
+    const store::HelpListCopy before = store::CopyHelpList();
+    if (store::SetHelpInfo(command, s.info.view(), s.access, s.hidden) && store::WriteHelpfiles()) {
       runlog::TraceLine(" ' (DoChangeHelp): Info/Flags geändert"_cp);
     } else {
+      store::RestoreHelpList(before);
       runlog::LogLine(" ! (DoChangeHelp): Fehler beim Ändern der Hilfe!"_cp);
       infoChanged = flagsChanged = false;
     }

@@ -28,8 +28,9 @@
 namespace mail {
 
 // Each answers the sender with one reply and writes one outcome line ("Ändere Hilfe:" may
-// add the reply and log lines of a text that could not be replaced). Changes to the list
-// reach VOTEHELP.CFG at the end of the run; text files are written at once.
+// add the reply and log lines of a text that could not be replaced). A change is on disk,
+// its text file and VOTEHELP.CFG, before a reply confirms it; what cannot be stored is
+// put back as it was and the reply says so.
 // REQUIRES: mail is the mail just read, the OUTFILE at its first body line (outfilePos).
 
 // Mails the entry's text from path (the text goes through FillPlaceholders like a

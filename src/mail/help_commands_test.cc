@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_file.h"
 #include "fileio/file_io.h"
 #include "mail/outfile_reader.h"
 #include "runlog/run_state.h"
@@ -36,6 +37,7 @@ class HelpTextFaultTest : public testing_support::MailWriterTest {
     text::Assign(state::settings.helpPath, "HELP\\");
     text::Assign(runlog::fileNames.helpList, "HELP\\VOTEHELP.CFG");
     std::filesystem::create_directory(dir.Join("HELP"));
+    std::filesystem::remove(dir.Join("HELP/VOTEHELP.CFG"));
     dir.Write("HELP/URNEN.TXT", "alter Text\r\n");
     state::InitLeaderTable();
     ASSERT_TRUE(store::AddLeader("Carl Frei @ XY3", state::LeaderSource::kFromSettings));
@@ -48,6 +50,7 @@ class HelpTextFaultTest : public testing_support::MailWriterTest {
     fileio::SetFaultForTesting(fileio::Fault::kNone);
     fileio::CloseFile(runlog::outfileHandle);
     state::DisposeHelpLists();
+    config::DisposeConfig();
     state::InitLeaderTable();
     MailWriterTest::TearDown();
   }
@@ -119,6 +122,47 @@ TEST_F(HelpTextFaultTest, AChangedTextThatCannotBeStoredLeavesTheOldOne) {
                      "Nichts geändert - irgendwas ist schiefgegangen!"}));
     EXPECT_EQ(dir.Read("HELP/URNEN.TXT"), "alter Text\r\n");
     EXPECT_EQ(HelpFiles(), (Lines{"URNEN.TXT"}));
+  }
+}
+
+// Every change of the list is stored before it is confirmed; a list that cannot be stored
+// is put back as it was, and the reply says so.
+TEST_F(HelpTextFaultTest, AChangeOfTheListThatCannotBeStoredIsNotConfirmed) {
+  struct Case {
+    void (*handler)(state::MailRecord&);
+    std::string subject;
+    Lines body;
+    Lines reply;
+  };
+  const std::vector<Case> cases = {
+      {DoNewHelp, "Neue Hilfe: Neu", {"#TEXT", "neu"}, {"Fehler beim Hinzufügen des Hilfetextes!"}},
+      {DoDeleteHelp, "Lösche Hilfe: Urnen", {"x"}, {"Fehler beim Entfernen des Hilfetextes!"}},
+      {DoChangeHelp,
+       "Ändere Hilfe: Urnen",
+       {"#INFO", "Neu", "#FLAGS", "Access: Chef"},
+       {"Nichts geändert - irgendwas ist schiefgegangen!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(store::WriteHelpfiles());
+    const std::string list = dir.Read("HELP/VOTEHELP.CFG");
+    Handle(c.handler, c.subject, c.body, fileio::Fault::kRename);
+    EXPECT_EQ(ReplyLines(), c.reply);
+    EXPECT_EQ(dir.Read("HELP/VOTEHELP.CFG"), list);
+    EXPECT_EQ(dir.Read("HELP/URNEN.TXT"), "alter Text\r\n");
+    EXPECT_EQ(HelpFiles(), (Lines{"URNEN.TXT", "VOTEHELP.CFG"}));
+    // Memory agrees with the disk: nothing is left to write at the end of the run.
+    state::HelpEntry* entry = nullptr;
+    text::FixedText<256> path;
+    ASSERT_TRUE(store::FindHelpEntry("Urnen", entry, path));
+    EXPECT_TRUE(entry->info.empty());
+    EXPECT_EQ(entry->access, state::HelpAccess::kWorld);
+    EXPECT_FALSE(store::FindHelpEntry("Neu", entry, path));
+    fileio::SetFaultForTesting(fileio::Fault::kRename, 1, ENOSPC);
+    EXPECT_TRUE(store::WriteHelpfiles());
+    EXPECT_EQ(fileio::InjectedFaultsForTesting(), 0u);
   }
 }
 

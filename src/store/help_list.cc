@@ -226,18 +226,42 @@ bool DeleteHelpfile(std::string_view command) {
   runlog::TraceLine(" ' (DeleteHelpfile): Hilfetext ", command, " gefunden");
   if (IsBuiltIn(*entry)) return false;
   // Two commands may send one text; it goes only with the last of them.
-  if (FileSharedByAnother(*entry, path.view())) {
-    runlog::TraceLine(" ' (DeleteHelpfile): Textfile ", entry->file.view(),
-                      " bleibt, ein anderer Hilfetext verweist darauf");
-  } else {
-    fileio::DeleteFile(path.view());
-    runlog::TraceLine(" ' (DeleteHelpfile): Textfile ", entry->file.view(), " gelöscht"_cp);
-  }
+  const bool shared = FileSharedByAnother(*entry, path.view());
+  const text::FixedText<256> file = entry->file;
+  const HelpListCopy before = CopyHelpList();
   // FindHelpEntry left the cursor at the entry.
   text::DeleteCurrent(*state::helpEntries);
   runlog::TraceLine(" ' (DeleteHelpfile): Hilfe entfernt");
   listChanged = true;
+  if (!WriteHelpfiles()) {
+    RestoreHelpList(before);
+    return false;
+  }
+  if (shared) {
+    runlog::TraceLine(" ' (DeleteHelpfile): Textfile ", file.view(),
+                      " bleibt, ein anderer Hilfetext verweist darauf");
+  } else {
+    fileio::DeleteFile(path.view());
+    runlog::TraceLine(" ' (DeleteHelpfile): Textfile ", file.view(), " gelöscht"_cp);
+  }
   return true;
+}
+
+HelpListCopy CopyHelpList() {
+  HelpListCopy copy;
+  copy.changed = listChanged;
+  if (!state::helpEntries) return copy;
+  text::ForEach(
+      *state::helpEntries, false, text::AcceptAll, 0,
+      [&](const state::HelpEntry& entry, int) { copy.entries.push_back(entry); }, 0);
+  return copy;
+}
+
+void RestoreHelpList(const HelpListCopy& copy) {
+  if (!state::helpEntries) return;
+  state::helpEntries->Clear();
+  for (const state::HelpEntry& entry : copy.entries) text::Append(*state::helpEntries, entry);
+  listChanged = copy.changed;
 }
 
 bool AccessFromLetter(char letter, state::HelpAccess& access) {

@@ -23,6 +23,7 @@
 #define TALLYRIX_STORE_HELP_LIST_H_
 
 #include <string_view>
+#include <vector>
 
 #include "state/help_lists.h"
 #include "text/fixed_text.h"
@@ -55,9 +56,21 @@ bool SetHelpInfo(std::string_view command, std::string_view info, state::HelpAcc
 // FALSE (entry null, path unchanged) when there is none or the list is absent.
 bool FindHelpEntry(std::string_view command, state::HelpEntry*& entry, text::Text path);
 
-// Removes the entry of the command and deletes its text file, unless another entry uses
-// the same file. FALSE when there is no such entry, and for the built-in one.
+// Removes the entry of the command, stores the list at once (WriteHelpfiles), and only
+// then deletes its text file, unless another entry uses the same file: the list on disk
+// never names a text that is gone. FALSE, with the list and the text as they were, when
+// there is no such entry, for the built-in one, and when the list cannot be stored.
 bool DeleteHelpfile(std::string_view command);
+
+// The entries and whether they changed since ReadHelpfiles, to put back when a change
+// cannot be stored: a handler stores its change before it confirms it.
+struct HelpListCopy {
+  std::vector<state::HelpEntry> entries;
+  bool changed = false;
+};
+HelpListCopy CopyHelpList();
+// The entries are new ones afterwards: no pointer to an entry may be kept across it.
+void RestoreHelpList(const HelpListCopy& copy);
 
 // TRUE and access := the class whose name (World, MausNet, Sysop, Chef) begins with this
 // capital letter; FALSE, access unchanged, for any other character.
