@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ballots/expiry_check.h"
 #include "config/config_file.h"
 #include "dates/date_time.h"
 #include "dates/random.h"
@@ -34,7 +35,6 @@ namespace {
 bool VoteFunctionsEnabled() {
   return state::settings.enableVoteFunctions;
 }
-void CheckCfvs() {}
 void VoteFilesTermination() {}
 
 void Phase(std::string_view name) {
@@ -191,7 +191,7 @@ void Main() {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
       Phase("CheckCFVs");
-      CheckCfvs();
+      ballots::CheckCfvs();
     }
   }
   Phase("ReadOutfile");
