@@ -81,7 +81,30 @@ std::string Variable(std::size_t number, std::string_view field) {
   return "Help." + std::to_string(number) + "." + std::string(field);
 }
 
-// The entries of VOTEHELP.CFG, read into the store by ReadConfigFile.
+// The description (unless info is empty, which keeps the old one), access class and
+// hidden mark of the entry.
+void SetInfo(state::HelpEntry& entry, std::string_view info, state::HelpAccess access,
+             bool hidden) {
+  if (!info.empty()) {
+    text::Assign(entry.info, info);
+    if (!IsBuiltIn(entry)) {
+      text::Assign(entry.info, AsWritten(FileNumber(&entry), "Info", entry.info.view()));
+    }
+  }
+  entry.access = access;
+  entry.hidden = hidden;
+  listChanged = true;
+}
+
+state::HelpEntry* LastEntry() {
+  text::ResetCursor(*state::helpEntries);
+  return text::Search(*state::helpEntries, true, text::AcceptAll, 0);
+}
+
+// The entries of VOTEHELP.CFG, read into the store by ReadConfigFile. Each entry takes
+// its own lines' marks, also when an earlier entry has the same command: given to that
+// one, they would change its access class, and the next run would read the rewritten
+// list differently again.
 void ReadFileEntries() {
   for (std::size_t n = 1;; ++n) {
     text::FixedText<41> command;
@@ -94,8 +117,8 @@ void ReadFileEntries() {
     config::GetString(Variable(n, "Access"), "", access);
     bool hidden = false;
     config::GetBoolean(Variable(n, "Hidden"), false, hidden);
-    AddHelpfile(command.view(), file.view());
-    SetHelpInfo(command.view(), info.view(), AccessFromFile(access.view()), hidden);
+    if (!AddHelpfile(command.view(), file.view())) continue;
+    SetInfo(*LastEntry(), info.view(), AccessFromFile(access.view()), hidden);
   }
 }
 
@@ -194,15 +217,7 @@ bool SetHelpInfo(std::string_view command, std::string_view info, state::HelpAcc
   state::HelpEntry* entry = nullptr;
   text::FixedText<256> path;
   if (!FindHelpEntry(command, entry, path)) return false;
-  if (!info.empty()) {
-    text::Assign(entry->info, info);
-    if (!IsBuiltIn(*entry)) {
-      text::Assign(entry->info, AsWritten(FileNumber(entry), "Info", entry->info.view()));
-    }
-  }
-  entry->access = access;
-  entry->hidden = hidden;
-  listChanged = true;
+  SetInfo(*entry, info, access, hidden);
   return true;
 }
 

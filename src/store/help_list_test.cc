@@ -194,6 +194,25 @@ TEST_F(HelpListTest, ReadsTheNumberedEntriesAndWritesThemBackWithoutGaps) {
                         }));
 }
 
+// Only the first entry of a command can be requested; a second one, as a hand-edited file
+// may hold, keeps its own marks, so the first keeps its access class from run to run.
+TEST_F(HelpListTest, AnEntryOfTheSameCommandLeavesTheFirstOneAsItIs) {
+  WriteList({"Help.1.Command := 'Intern';", "Help.1.Info := 'Nur für ALs';",
+             "Help.1.Access := 'Chef';", "Help.1.File := 'INTERN.TXT';",
+             "Help.2.Command := 'intern';", "Help.2.Info := 'Alt';", "Help.2.Hidden := TRUE;",
+             "Help.2.File := 'ALT.TXT';"});
+  ReadHelpfiles();
+  const Entries read = {
+      kBuiltIn,
+      {"Intern", std::string("Nur für ALs"_cp), "INTERN.TXT", HelpAccess::kChef},
+      {"intern", "Alt", "ALT.TXT", HelpAccess::kWorld, true},
+  };
+  EXPECT_EQ(List(), read);
+  ASSERT_TRUE(SetHelpInfo("Hilfe", "", HelpAccess::kWorld, false));
+  NextRun();
+  EXPECT_EQ(List(), read);
+}
+
 TEST_F(HelpListTest, ARunThatChangedNothingLeavesTheFileAsItWas) {
   const Lines original = {"Help.1.Command:='Urnen'; von Hand", "Help.1.File:='URNEN.TXT';"};
   WriteList(original);
