@@ -342,10 +342,11 @@ TEST_F(VoteCountTest, ACountWithoutItsTemporaryFileCountsNothing) {
       (Lines{std::string(" * (CountVotes): temporäre Datei 1 konnte nicht angelegt werden!"_cp)}));
 }
 
-// No vote is left out of a count for want of room.
+// No vote is left out of a count for want of room, not even beyond 16,000 votes.
 TEST_F(VoteCountTest, MoreVotesThanTheFirstBlockHolds) {
   Items({"JA", "NEIN"});
-  constexpr int kVoters = static_cast<int>(state::kVotesPerBlock) + 500;
+  constexpr int kVoters = 16000 + 500;
+  static_assert(kVoters > 2 * state::kVotesPerBlock);
   std::string bytes;
   for (int i = 0; i < kVoters; ++i) {
     bytes += "15.03.2024 10:00:00 | Voter " + std::to_string(i) + " @ XY1 | " +

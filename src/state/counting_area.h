@@ -44,8 +44,10 @@ struct VoteTexts {
   text::FixedText<128> choices;
 };
 
-// The room a count has at first, and the step by which its texts grow.
-inline constexpr std::size_t kVotesPerBlock = 16000;
+// The room a count has at first, and the step by which its texts grow: small, so that a
+// count of a few votes does not clear megabytes, and large enough that a count of many
+// grows in a few steps.
+inline constexpr std::size_t kVotesPerBlock = 1024;
 
 // Outside a count the area holds no votes (voteCount 0, nothing allocated).
 struct CountingArea {
