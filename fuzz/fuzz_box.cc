@@ -80,6 +80,9 @@ std::string MakeBox() {
   WriteFile(fs::path(dir) / "MAUSVAR.DAT", MausVar());
   ::setenv("MAUSPATH", (dir + "/").c_str(), 1);
   ::setenv("TMP", dir.c_str(), 1);
+  // The last place where configuration files are searched: kept inside the box, so that an
+  // include cannot read the host's programs.
+  ::setenv("PATH", dir.c_str(), 1);
   ::setenv("TALLYRIX_NOW", "20240315101530", 1);
   return dir;
 }
