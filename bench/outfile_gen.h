@@ -17,6 +17,16 @@ std::string UnknownCommandOutfile(std::size_t n);
 // items JA and NEIN in a short body.
 std::string VoteOutfile(std::size_t n, std::string_view ballot);
 
+// n mails of every kind a busy box sees, against the ballots named BallotName(0 ..
+// ballots - 1), all running with the key: in every 100 mails 84 valid and 2 invalid votes,
+// 5 from senders outside MausNet, 2 unknown commands, one request each for the help text,
+// the list of help texts and the list of vote leaders, an extension, a new ballot (which a
+// full table refuses), a deletion and a stop with a wrong key; every 1,000th mail asks for a
+// ballot's state, which counts its votes.
+std::string MixedOutfile(std::size_t n, std::size_t ballots, std::string_view key);
+
+std::string BallotName(std::size_t slot);
+
 }  // namespace bench
 
 #endif  // TALLYRIX_BENCH_OUTFILE_GEN_H_
