@@ -1,8 +1,11 @@
 // A kill at any moment tears nothing: runs that rewrite every state file (the data file,
 // TALLYRIX.ALS, VOTEHELP.CFG, a ballot's text on a change, a help text on a change) and
 // append votes are killed with SIGKILL at random moments. After every kill each state file
-// is byte for byte the old or the new one, every vote file is the old one and whole lines
-// of the new one, a help text that the list names is whole, and the next run works.
+// is byte for byte the old or the new one, a help text that the list names is whole, and
+// the vote file holds the old lines and whole lines of the new ones. Behind them may stand
+// the rest of the line the kill cut short (a kill can land between the two pages that one
+// write touches), which no count reads and the next vote cuts off: after the next run, which
+// must work, the vote file is whole lines again.
 //
 // The suite kills kSuiteKills runs; TALLYRIX_KILLS=n asks for n kills (the "kill" test
 // preset asks for 1,000), TALLYRIX_KILL_SEED fixes the moments.
@@ -92,7 +95,8 @@ struct Tally {
   std::map<std::string, std::pair<int, int>> oldAndNew;
   int voteLinesMin = 1 << 30;
   int voteLinesMax = 0;
-  int orphans = 0;  // new help texts that a kill left unnamed by the list
+  int orphans = 0;    // new help texts that a kill left unnamed by the list
+  int tornRests = 0;  // vote files that a kill left with the rest of a line
   int kills = 0;
   int completed = 0;  // runs that ended before their kill came
 };
@@ -207,13 +211,13 @@ class KillTest : public BallotBoxTest {
     }
   }
 
-  // The old lines, then whole lines of the new file.
+  // The old lines, then whole lines of the new file, then perhaps the start of the next.
   static void CheckVoteFile(const std::string& before, const std::string& after,
                             const std::optional<std::string>& now, Tally& tally) {
     ASSERT_TRUE(now) << "the vote file is gone";
-    EXPECT_TRUE(now->starts_with(before) && after.starts_with(*now) &&
-                (now->empty() || now->ends_with("\r\n")))
-        << "the vote file ends in a torn line: " << now->substr(now->rfind('\n') + 1);
+    EXPECT_TRUE(now->starts_with(before) && after.starts_with(*now))
+        << "the vote file is not the old one followed by new lines";
+    if (!now->empty() && !now->ends_with("\r\n")) ++tally.tornRests;
     const int lines = static_cast<int>(std::count(now->begin(), now->end(), '\n') -
                                        std::count(before.begin(), before.end(), '\n'));
     tally.voteLinesMin = std::min(tally.voteLinesMin, lines);
@@ -230,6 +234,15 @@ class KillTest : public BallotBoxTest {
       EXPECT_FALSE(line.starts_with(" * ")) << line;
     }
     EXPECT_TRUE(box.Exists("TALLYRIX.DAT"));
+    // The run added the votes again, after the whole lines.
+    const std::string votes = box.ReadBytes(kVoteFile);
+    EXPECT_TRUE(votes.ends_with("\r\n"));
+    const std::string& all = new_.at(kVoteFile);
+    for (std::size_t at = 0, end = 0; at < votes.size(); at = end + 2) {
+      end = std::min(votes.find("\r\n", at), votes.size());
+      const std::string line = votes.substr(at, end - at + 2);
+      EXPECT_NE(all.find(line), std::string::npos) << "not a whole vote line: " << line;
+    }
   }
 
   Files old_;
@@ -280,7 +293,8 @@ TEST_F(KillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState) {
     std::cout << "  " << name << ": old " << counts.first << ", new " << counts.second << "\n";
   }
   std::cout << "  " << kVoteFile << ": " << tally.voteLinesMin << " to " << tally.voteLinesMax
-            << " of 400 lines added\n"
+            << " of 400 lines added"
+            << " (the rest of a line cut short: " << tally.tornRests << " times)\n"
             << "  new help texts left unnamed by the list: " << tally.orphans << "\n";
 }
 

@@ -377,23 +377,27 @@ TEST_F(VoteBox, AnswerPlaceholdersAndAVoteWithoutDateStamp) {
             Lines{Padded("15.03.2024 10:15:30 | " + kVera, 70) + " | NEIN"});
 }
 
-// A vote file whose last line a crash or a full disk left without its line end: the next
-// vote keeps a line of its own, and the count reads it as that voter's vote.
-TEST_F(VoteBox, AVoteBehindATornLineKeepsItsOwnLine) {
+// A vote file that a crash or a full disk left with the rest of a line behind its last line
+// end: no count reads the rest, and the next vote takes its place, so it never swallows it.
+TEST_F(VoteBox, TheRestOfATornVoteLineGivesWayToTheNextVote) {
   WriteSettings({"ConfPath := 'CONF\\';", "AllowPreview := TRUE;"});
   WriteBallots({SampleBallot("Wahl", "QZPUBLIK00")});
-  const std::string torn = "14.03.2024 09:00:00 | Bert Bange @ XY1";
-  box.WriteBytes("QZ_CFV01.VOT", torn);
-  Run({PrivateMail(kVera, "CFV: Wahl", {"[NEIN]"}),
-       PrivateMail(kLeader, "Stand CFV: Wahl", {"Key: GEHEIMSCHLUESSEL"})});
-  EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"), (Lines{torn, VoteLine(kVera, "NEIN")}));
+  const std::string bert = VoteLine("Bert Bange @ XY1", "JA");
+  const std::string torn = VoteLine("Vera Votum @ XY1", "JA").substr(0, 60);
+  box.WriteBytes("QZ_CFV01.VOT", text::Utf8ToCp437(bert + "\r\n" + torn));
+  const Mail stand = PrivateMail(kLeader, "Stand CFV: Wahl", {"Key: GEHEIMSCHLUESSEL"});
+  Run({stand, PrivateMail(kVera, "CFV: Wahl", {"[NEIN]"}), stand});
+  EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"), (Lines{bert, VoteLine(kVera, "NEIN")}));
   const std::vector<Mail> answers = box.Infile();
-  ASSERT_EQ(answers.size(), 2u);
-  const Lines& result = answers[1].body;
-  EXPECT_NE(std::find(result.begin(), result.end(), Padded(kVera, 50) + "NEIN"), result.end());
-  EXPECT_EQ(std::find_if(result.begin(), result.end(),
-                         [](const std::string& line) { return line.starts_with("Bert"); }),
-            result.end());
+  ASSERT_EQ(answers.size(), 3u);
+  auto listed = [](const Mail& result, const std::string& line) {
+    return std::find(result.body.begin(), result.body.end(), line) != result.body.end();
+  };
+  EXPECT_TRUE(listed(answers[0], Padded("Bert Bange @ XY1", 50) + "JA"));
+  EXPECT_TRUE(listed(answers[0], "Abgegebene Stimmen gesamt:      1"));
+  EXPECT_TRUE(listed(answers[2], Padded(kVera, 50) + "NEIN"));
+  EXPECT_TRUE(listed(answers[2], "Abgegebene Stimmen gesamt:      2"));
+  EXPECT_EQ(Errors(), Lines{});
 }
 
 // A vote that cannot be written to the vote file is not confirmed as counted.

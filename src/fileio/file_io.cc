@@ -565,22 +565,60 @@ bool OpenForAppending(File& f, std::string_view name) {
   return OpenExisting(f, name, O_RDWR | O_APPEND, true);
 }
 
+std::uint32_t WholeLinesLength(File f) {
+  if (!f->regular) return f->length;
+  const std::uint32_t position = f->position;
+  std::uint32_t end = f->length;
+  std::array<char, kBufferSize> chunk;
+  while (end > 0) {
+    const std::uint32_t start = end > kBufferSize ? end - kBufferSize : 0;
+    f->position = start;
+    std::uint32_t got = 0;
+    ReadBytes(f, chunk.data(), end - start, got);
+    // What cannot be read is taken as whole, so that nothing is cut on a guess.
+    if (got != end - start) {
+      end = f->length;
+      break;
+    }
+    const std::string_view bytes(chunk.data(), got);
+    const std::size_t last = bytes.find_last_of("\r\n");
+    if (last != std::string_view::npos) {
+      end = start + static_cast<std::uint32_t>(last) + 1;
+      break;
+    }
+    end = start;
+  }
+  f->position = position;
+  return end;
+}
+
 bool AppendLine(File f, std::string_view s) {
   OpenFileRecord& r = *f;
   ChangeOver(r, BufferState::kIdle);
-  std::string_view lineEnd;
-  if (r.length > 0) {
-    r.position = r.length - 1;
-    if (!EnsureByte(r)) return false;
-    const char last = CurrentByte(r);
-    lineEnd = last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
-    r.position = r.length;
-  }
+  const std::uint32_t whole = WholeLinesLength(f);
   if (r.status != 0) return false;
+  const auto cutTo = [&r](std::uint32_t length) {
+    if (r.length != length && ::ftruncate(r.handle, static_cast<off_t>(length)) == 0) {
+      r.length = length;
+    }
+  };
+  cutTo(whole);
+  if (r.length != whole) return false;
+  r.position = whole;
+  std::string_view lineEnd;
+  // A CR alone ends a line as well; its LF comes first, so that the file keeps CR LF.
+  if (whole > 0) {
+    r.position = whole - 1;
+    if (!EnsureByte(r)) return false;
+    if (CurrentByte(r) == '\r') lineEnd = "\n";
+    r.position = whole;
+  }
   Put(r, lineEnd.data(), static_cast<std::uint32_t>(lineEnd.size()));
   WriteLine(f, s);
   ChangeOver(r, BufferState::kIdle);
-  return r.status == 0;
+  if (r.status == 0) return true;
+  cutTo(whole);
+  return false;
 }
 
 bool FileExists(std::string_view name) {

@@ -63,15 +63,19 @@ void WriteString(File f, std::string_view s);
 void WriteLn(File f);
 void WriteLine(File f, std::string_view s);
 
-// Records that are only ever added to a file, as votes are, go through these two: the line
-// reaches the file in one write to the file opened for appending, so a kill leaves it whole
-// or absent, and it always starts a line of its own.
+// Records that are only ever added to a file, as votes are, go through these: a line goes
+// into the file opened for appending with one write, so it lands whole behind the last one.
+// A crash can still cut a write short (a kill between two pages of one write, a full
+// disk), and the rest behind the file's last line end is then a line that never became
+// whole: readers pass over it (WholeLinesLength), and AppendLine cuts it off.
 // Opens an existing file for reading and appending; every write lands at its end.
 bool OpenForAppending(File& f, std::string_view name);
-// Appends s and CR LF with one write. A last line that lacks its line end (torn by a crash
-// or a full disk) is ended first, within the same write, so it cannot swallow the new line.
-// TRUE when all of it is in the file; FALSE when the file's end could not be read or the
-// write stored less.
+// The length of the file up to and including its last line end (CR or LF), 0 when it has
+// none; the position is left as it was. For a file that cannot reposition: its length.
+std::uint32_t WholeLinesLength(File f);
+// Cuts off a rest behind the last line end, then appends s and CR LF with one write. TRUE
+// when all of it is in the file. FALSE when the file's end cannot be read or the write
+// stores less; the file is then cut back to its whole lines, as far as the disk lets it.
 // REQUIRES: f from OpenForAppending; s shorter than kWriteBufferSize.
 bool AppendLine(File f, std::string_view s);
 

@@ -184,23 +184,28 @@ TEST_F(FileIoTest, AppendWritesBehindTheOldContentOrCreates) {
   EXPECT_EQ(dir_.Read("MISSING.LOG"), "first");
 }
 
-// Each line reaches the file in one write, and a last line that a crash or a full disk left
-// without its line end is ended in that write, so it keeps its own line.
-TEST_F(FileIoTest, AppendedLinesAreWholeAndStartALineOfTheirOwn) {
+// Each line reaches the file in one write behind the last whole line: a rest that a crash
+// or a full disk left behind the last line end never became a line, and is cut off.
+TEST_F(FileIoTest, AppendedLinesAreWholeAndFollowTheLastWholeLine) {
+  const std::string longRest(2 * kBufferSize + 5, 'x');
   const struct {
-    const char* before;
-    const char* after;
+    std::string before;
+    std::string after;
   } cases[] = {
       {"", "new\r\n"},
       {"old\r\n", "old\r\nnew\r\n"},
       {"old\n", "old\nnew\r\n"},
-      {"torn", "torn\r\nnew\r\n"},
-      {"torn\r", "torn\r\nnew\r\n"},
+      {"old\r", "old\r\nnew\r\n"},
+      {"old\r\nto", "old\r\nnew\r\n"},
+      {"torn", "new\r\n"},
+      {"old\r\n" + longRest, "old\r\nnew\r\n"},
+      {"old\r\n\x1a", "old\r\nnew\r\n"},
   };
   for (const auto& c : cases) {
     dir_.Write("VOTES.VOT", c.before);
     File f = nullptr;
     ASSERT_TRUE(OpenForAppending(f, "votes.vot")) << c.before;
+    EXPECT_EQ(WholeLinesLength(f), c.before.find_last_of("\r\n") + 1) << c.before;
     // A second write would fail: the line must not need one.
     SetFaultForTesting(Fault::kWrite, 2);
     EXPECT_TRUE(AppendLine(f, "new")) << c.before;
@@ -208,22 +213,25 @@ TEST_F(FileIoTest, AppendedLinesAreWholeAndStartALineOfTheirOwn) {
     SetFaultForTesting(Fault::kNone);
     CloseFile(f);
     EXPECT_EQ(dir_.Read("VOTES.VOT"), c.after) << c.before;
-    EXPECT_EQ(LinesOf(c.after).back(), "new") << c.before;
   }
 
   File f = nullptr;
   EXPECT_FALSE(OpenForAppending(f, "MISSING.VOT"));
   EXPECT_FALSE(FileExists("MISSING.VOT"));
-  // A write the disk refuses stores nothing and says so; so does an end that cannot be read.
-  dir_.Write("VOTES.VOT", "torn");
-  for (const Fault fault : {Fault::kWrite, Fault::kRead}) {
+  // A write the disk refuses leaves the whole lines; an end that cannot be read, all of it.
+  const struct {
+    Fault fault;
+    const char* after;
+  } failures[] = {{Fault::kWrite, "old\r\n"}, {Fault::kRead, "old\r\ntorn"}};
+  for (const auto& c : failures) {
+    dir_.Write("VOTES.VOT", "old\r\ntorn");
     ASSERT_TRUE(OpenForAppending(f, "VOTES.VOT"));
-    SetFaultForTesting(fault, 1, ENOSPC);
+    SetFaultForTesting(c.fault, 1, ENOSPC);
     EXPECT_FALSE(AppendLine(f, "new"));
     EXPECT_EQ(InjectedFaultsForTesting(), 1u);
     SetFaultForTesting(Fault::kNone);
     CloseFile(f);
-    EXPECT_EQ(dir_.Read("VOTES.VOT"), "torn");
+    EXPECT_EQ(dir_.Read("VOTES.VOT"), c.after);
   }
 }
 

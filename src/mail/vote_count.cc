@@ -265,8 +265,14 @@ void ReadVotes(std::size_t slot) {
     return;
   }
   runlog::TraceLine(" ' (ReadVotes): Votefile '", name, "' geöffnet"_cp);
+  // A rest behind the last line end is a vote line that a crash cut short: its sender was
+  // never told it counts, and what is left of it may name other items than he chose.
+  const std::uint32_t whole = fileio::WholeLinesLength(f);
+  if (whole < fileio::FileLength(f)) {
+    runlog::LogLine(" ! (ReadVotes): unvollständige letzte Zeile im Votefile übergangen"_cp);
+  }
   VoteLine line;
-  while (!fileio::AtEnd(f)) {
+  while (fileio::GetPos(f) < whole) {
     fileio::ReadLine(f, line);
     ReadVoteLine(line.view(), ballot);
   }

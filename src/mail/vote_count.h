@@ -47,7 +47,8 @@ extern text::FixedText<256> voteListFile;
 extern text::FixedText<256> boxResultFile;
 
 // Loads every readable line of the ballot's vote file into the counting area; a line that
-// cannot be read is logged and passed over.
+// cannot be read is logged and passed over, and so is a rest behind the last line end,
+// which a crash left of a vote line (fileio::AppendLine).
 // REQUIRES: slot < 32; the counting area is allocated and holds no votes.
 void ReadVotes(std::size_t slot);
 

@@ -329,6 +329,22 @@ TEST_F(VoteCountTest, UnreadableLinesArePassedOverAndABadTimeIsMidnight) {
   EXPECT_EQ(log.back(), " ' (CountVotes): temporäre Datei 1 geschlossen"_cp);
 }
 
+// What a crash left of a vote line behind the last line end is no vote: cut short, Bert's
+// "JA, NEIN" would read as "JA" and replace his older vote.
+TEST_F(VoteCountTest, TheRestOfALineACrashCutShortIsNoVote) {
+  Items({"JA", "NEIN"});
+  dir.Write("QZ_CFV00.VOT",
+            "15.03.2024 10:00:00 | Anna @ XY1 | NEIN\r\n"
+            "15.03.2024 10:00:00 | Bert @ XY1 | NEIN\r\n"
+            "15.03.2024 11:00:00 | Bert @ XY1 | JA");
+  Count();
+  EXPECT_EQ(countTotals.countedVotes, 2u);
+  EXPECT_EQ(Results(), (std::vector<float>{0, 2}));
+  EXPECT_EQ(
+      Log(),
+      Lines{std::string(" ! (ReadVotes): unvollständige letzte Zeile im Votefile übergangen"_cp)});
+}
+
 TEST_F(VoteCountTest, ACountWithoutItsTemporaryFileCountsNothing) {
   Items({"JA"});
   text::Assign(state::settings.tmpPath, "FEHLT\\");
