@@ -7,23 +7,22 @@
 //
 //   load_bench [largest number of mails]   (default 100000; the sizes are it, 1/2, 1/4)
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "bench/bench_box.h"
 #include "bench/outfile_gen.h"
 #include "bench/timed_run.h"
 #include "dates/date_time.h"
 #include "mail/vote_line.h"
-#include "state/ballot_record.h"
 #include "state/ballot_table.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
-#include "text/strings.h"
 
 namespace {
 
@@ -33,37 +32,14 @@ constexpr std::size_t kBallots = state::kBallotSlots;
 constexpr std::size_t kVotesPerBallot = 16000;
 constexpr const char* kKey = "BENCHSCHLUESSEL";
 
-std::string FileName(std::size_t slot, const char* extension) {
-  char name[16];
-  std::snprintf(name, sizeof name, "QZ_CFV%02zu.%s", slot, extension);
-  return name;
-}
-
 // The 32 running CFVs for MausNet users, each with the items JA, NEIN and ENTH.
 std::string Datafile() {
-  std::string bytes = "TaRx0100";
+  std::vector<state::BallotRecord> ballots;
   for (std::size_t slot = 0; slot < kBallots; ++slot) {
-    state::BallotRecord ballot;
-    text::Assign(ballot.name, bench::BallotName(slot));
-    text::Assign(ballot.publicationId, std::to_string(slot + 1) + "@BOX");
-    text::Assign(ballot.textFile, FileName(slot, "TXT"));
-    text::Assign(ballot.voteFile, FileName(slot, "VOT"));
-    text::Assign(ballot.items[0].ident, "JA");
-    text::Assign(ballot.items[1].ident, "NEIN");
-    text::Assign(ballot.items[2].ident, "ENTH");
-    ballot.eligibility = state::Eligibility::kMausNetUsers;
-    ballot.endDate = {2099, 12, 31};
-    text::Assign(ballot.group, "MAUS.INFO");
-    text::Assign(ballot.initiator, "Anna Beispiel @ DEMO");
-    text::Assign(ballot.queriesTo, "Anna Beispiel @ DEMO");
-    text::Assign(ballot.resultTo, "Anna Beispiel @ DEMO");
-    text::Assign(ballot.key, kKey);
-    ballot.state = state::BallotState::kRunning;
-    std::array<char, state::kBallotRecordSize> record{};
-    state::EncodeBallot(ballot, record);
-    bytes.append(record.data(), record.size());
+    ballots.push_back(
+        bench::RunningBallot(bench::BallotName(slot), slot, kKey, {"JA", "NEIN", "ENTH"}));
   }
-  return bytes;
+  return bench::DatafileOf(ballots);
 }
 
 // 16,000 votes of as many voters, as SaveVote writes them.
@@ -97,7 +73,7 @@ struct Box {
     dir.Write("TALLYRIX.CFG", "AllowPreview := TRUE;\r\n" + settings);
     pristine.Write("TALLYRIX.DAT", Datafile());
     for (std::size_t slot = 0; slot < kBallots; ++slot) {
-      pristine.Write(FileName(slot, "VOT"), VoteFile(slot));
+      pristine.Write(bench::BallotFileName(slot, "VOT"), VoteFile(slot));
     }
   }
 

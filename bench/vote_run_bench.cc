@@ -6,19 +6,16 @@
 //
 //   vote_run_bench [mails]   (default 16000)
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_box.h"
 #include "bench/outfile_gen.h"
 #include "bench/timed_run.h"
-#include "state/ballot_record.h"
-#include "state/ballot_table.h"
 #include "tests/support/scoped_temp_dir.h"
-#include "text/strings.h"
 
 namespace {
 
@@ -27,23 +24,7 @@ constexpr const char* kVoteFile = "QZ_CFV00.VOT";
 
 // The running CFV "Wahl" for MausNet users, with the items JA and NEIN.
 std::string Datafile() {
-  state::BallotRecord ballot;
-  text::Assign(ballot.name, "Wahl");
-  text::Assign(ballot.publicationId, "1@BOX");
-  text::Assign(ballot.textFile, "QZ_CFV00.TXT");
-  text::Assign(ballot.voteFile, kVoteFile);
-  text::Assign(ballot.items[0].ident, "JA");
-  text::Assign(ballot.items[1].ident, "NEIN");
-  ballot.eligibility = state::Eligibility::kMausNetUsers;
-  ballot.endDate = {2099, 12, 31};
-  text::Assign(ballot.group, "MAUS.INFO");
-  text::Assign(ballot.initiator, "Anna Beispiel @ DEMO");
-  text::Assign(ballot.queriesTo, "Anna Beispiel @ DEMO");
-  text::Assign(ballot.key, "BENCHSCHLUESSEL");
-  ballot.state = state::BallotState::kRunning;
-  std::array<char, state::kBallotRecordSize> bytes{};
-  state::EncodeBallot(ballot, bytes);
-  return "TaRx0100" + std::string(bytes.data(), bytes.size());
+  return bench::DatafileOf({bench::RunningBallot("Wahl", 0, "BENCHSCHLUESSEL", {"JA", "NEIN"})});
 }
 
 // Each run begins with an empty vote file and no log.
