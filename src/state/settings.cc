@@ -159,15 +159,18 @@ void InitSettings() {
   settings = Settings{};
 }
 
-void ReadLocalBoxName() {
-  localBoxName = {};
+text::FixedText<256> MausVarFileName() {
   text::FixedText<256> name;
   text::Assign(name, Environment("MAUSPATH"));
   text::AddBackslash(name);
   text::Append(name, "MAUSVAR.DAT");
+  return name;
+}
 
+void ReadLocalBoxName() {
+  localBoxName = {};
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) return;
+  if (!fileio::OpenFile(f, MausVarFileName(), fileio::Access::kReadOnly)) return;
   // A short file reads as zeros behind its end.
   std::array<char, kMausVarSize> bytes{};
   std::uint32_t got = 0;
@@ -176,7 +179,7 @@ void ReadLocalBoxName() {
   text::Assign(localBoxName, DecodeMausVarBoxName(bytes));
 }
 
-void ReadSettings() {
+bool ReadSettings() {
   InitSettings();
 
   // TMP is the temporary directory also when no settings file is found.
@@ -184,13 +187,14 @@ void ReadSettings() {
   text::AddBackslash(Chars(settings.tmpPath));
   const std::string tmpDefault(settings.tmpPath.view());
 
-  if (!config::ReadConfigFile(runlog::fileNames.configFile)) return;
+  if (!config::ReadConfigFile(runlog::fileNames.configFile)) return false;
 
   for (const SettingKey& key : kSettings) ReadKey(key, tmpDefault);
 
   BuildName(runlog::fileNames.logFile, settings.logPath, "TALLYRIX.LOG");
   BuildName(settings.userFile, settings.userPath, "MUSER.DAT");
   BuildName(runlog::fileNames.helpList, settings.helpPath, "VOTEHELP.CFG");
+  return true;
 }
 
 }  // namespace state

@@ -103,11 +103,14 @@ extern text::FixedText<9> localBoxName;
 // Zero values everywhere (localBoxName stays); the start-up state and, but for TmpPath, the
 // state of a run without settings file.
 void InitSettings();
-// Finds localBoxName from MAUSVAR.DAT in MAUSPATH (or the current directory).
+// The box's MAUSVAR.DAT: in the directory MAUSPATH names, else in the current directory.
+text::FixedText<256> MausVarFileName();
+// Finds localBoxName from MAUSVAR.DAT.
 void ReadLocalBoxName();
 // Reads every key with its default and builds the derived names (also the log file and
-// help-text list names of runlog::fileNames).
-void ReadSettings();
+// help-text list names of runlog::fileNames). FALSE when no settings file was found: every
+// setting then keeps its zero value but TmpPath.
+bool ReadSettings();
 
 }  // namespace state
 
