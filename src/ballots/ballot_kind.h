@@ -140,6 +140,21 @@ struct KindConfirmationTexts {
   std::string_view textEnds;
 };
 
+// Texts of voting, of the state query, and of stopping and extending a running ballot.
+struct KindControlTexts {
+  std::string_view voteExpiredLog;  // a vote for a ballot whose voting period is over
+  // "Stand ...:": the sentence for each BallotState.
+  std::array<std::string_view, 4> stateLines;
+  std::string_view previewLocked;  // no interim count of a running ballot (AllowPreview off)
+  std::string_view notRunningLog;  // "Beende"/"Verlängere" refused, the ballot is not running
+  std::string_view stopped;        // body line of the reply to a stop
+  std::string_view stoppedBy;      // sender + this: the first line of a stop's result mail
+  // + name: the subject of a stop's result mails and of its notice; "   " + this + name is
+  // its log line.
+  std::string_view stopWord;
+  std::string_view extendWord;  // + name: the subject of the notice of an extension
+};
+
 struct KindProperties {
   BallotKind kind;
   std::string_view word;  // "CFV"
@@ -175,6 +190,7 @@ struct KindProperties {
   // Parser, last: a non-leader's board other than DefaultGrpCFOs is forced local (local
   // sender) or replaced by it (groupReset).
   bool boardRule;
+  KindControlTexts control;
 };
 
 // The refusal of a command whose mail does not give the ballot's key, the same for both
@@ -271,6 +287,16 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
         .addressKeywordsForLeadersOnly = false,
         .traceRunTime = true,
         .boardRule = false,
+        .control = {.voteExpiredLog = "   CFV abgelaufen",
+                    .stateLines = {"Der CFV läuft noch nicht."_cp, "Der CFV läuft zur Zeit."_cp,
+                                   "Der CFV wurde gestoppt.", "Der CFV ist beendet."},
+                    .previewLocked =
+                        "Die Ausgabe des Zwischenstands eines laufenden CFV ist gesperrt.",
+                    .notRunningLog = "   CFV läuft nicht"_cp,
+                    .stopped = "OK, der CFV wurde abgebrochen.",
+                    .stoppedBy = " hat den CFV abgebrochen!",
+                    .stopWord = "CFV abgebrochen: ",
+                    .extendWord = "CFV verlängert: "_cp},
     },
     {
         .kind = BallotKind::kCfo,
@@ -361,6 +387,16 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
         .addressKeywordsForLeadersOnly = true,
         .traceRunTime = false,
         .boardRule = true,
+        .control = {.voteExpiredLog = "   CFO abgelaufen",
+                    .stateLines = {"Der CFO läuft noch nicht."_cp, "Der CFO läuft zur Zeit."_cp,
+                                   "Der CFO wurde gestoppt.", "Der CFO ist beendet."},
+                    .previewLocked =
+                        "Die Ausgabe des Zwischenstands eines laufenden CFO ist gesperrt.",
+                    .notRunningLog = "   CFO läuft nicht"_cp,
+                    .stopped = "OK, der CFO wurde abgebrochen.",
+                    .stoppedBy = " hat den CFO abgebrochen!",
+                    .stopWord = "CFO abgebrochen: ",
+                    .extendWord = "CFO verlängert: "_cp},
     },
 }};
 

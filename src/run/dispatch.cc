@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "ballots/ballot_commands.h"
+#include "ballots/ballot_control.h"
 #include "ballots/ballot_kind.h"
 #include "ballots/ballot_start.h"
+#include "ballots/vote.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
 #include "mail/leader_commands.h"
@@ -82,9 +84,10 @@ constexpr Command Service(std::string_view word) {
 // In the order in which the words are tried: "CFV:" before "Stand CFV:" is harmless since
 // only blanks may stand before a word, and "Liste" before "AL Liste" likewise.
 constexpr std::array<Command, 27> kCommands = {{
-    {Word::kFixed, kCfv.vote, Logged::kText, "Stimmabgabe", nullptr, true},
+    {Word::kFixed, kCfv.vote, Logged::kText, "Stimmabgabe", ForKind<ballots::DoVote, kCfvKind>,
+     true},
     {Word::kFixed, kCfo.vote, Logged::kText, "Stimmabgabe CFO", nullptr, true},
-    Ballot(kCfv.status),
+    Ballot(kCfv.status, ForKind<ballots::DoStandCfv, kCfvKind>),
     Ballot(kCfo.status),
     Ballot("Liste"),
     Ballot(kCfv.create, ForKind<ballots::DoNewCfv, kCfvKind>),
@@ -95,9 +98,9 @@ constexpr std::array<Command, 27> kCommands = {{
     Ballot(kCfo.remove),
     Ballot(kCfv.start, ForKind<ballots::DoStartCfv, kCfvKind>),
     Ballot(kCfo.start),
-    Ballot(kCfv.stop),
+    Ballot(kCfv.stop, ForKind<ballots::DoStopCfv, kCfvKind>),
     Ballot(kCfo.stop),
-    Ballot(kCfv.extend),
+    Ballot(kCfv.extend, ForKind<ballots::DoTimeCfv, kCfvKind>),
     Ballot(kCfo.extend),
     {Word::kFixed, "Neuer AL", Logged::kWord, {}, mail::DoNewAL, false},
     {Word::kFixed, "Lösche AL"_cp, Logged::kWord, {}, mail::DoDeleteAL, false},

@@ -74,6 +74,7 @@ class DispatchTest : public testing_support::MailWriterTest {
     std::filesystem::create_directory(dir.Join("TEMPLATE"));
     dir.Write("TEMPLATE/UNKNOWN.TXT", "Unbekannt: #BETREFF\r\n");
     dir.Write("TEMPLATE/NOT_AL.TXT", "Kein AL: #BETREFF\r\n");
+    dir.Write("TEMPLATE/V_NOTFOU.TXT", "Nicht gefunden: #BETREFF\r\n");
   }
   void TearDown() override {
     fileio::CloseFile(runlog::outfileHandle);
@@ -124,10 +125,12 @@ class DispatchTest : public testing_support::MailWriterTest {
 
 TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
   // The outcome lines tell the handlers apart: the sender is no vote leader, so a
-  // vote-leader command is refused, and an unknown command gets the error reply. Rows
+  // vote-leader command is refused, a command on a ballot finds none, and an unknown command
+  // gets the error reply. Rows
   // without a handler yet write no outcome and send nothing.
   const char* const kUnknown = "   Fehlermeldung zugestellt";
   const char* const kRefused = "   Absender ist kein AL";
+  const char* const kNoBallot = "   CFV nicht gefunden";
   const char* const kNoCreator = "   Absender ist nicht berechtigt einen CFV anzulegen";
   struct Case {
     const char* subject;
@@ -137,9 +140,9 @@ TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
     const char* outcome;  // null for a row whose handler does nothing yet
   };
   const std::vector<Case> cases = {
-      {"CFV: Wahl", true, "Hilfeliste", "Stimmabgabe", nullptr},
+      {"CFV: Wahl", true, "Hilfeliste", "Stimmabgabe", kNoBallot},
       {"cfo: Wahl", true, "Hilfeliste", "Stimmabgabe CFO", nullptr},
-      {"Stand CFV: Wahl", true, "Hilfeliste", "Stand CFV:", nullptr},
+      {"Stand CFV: Wahl", true, "Hilfeliste", "Stand CFV:", kNoBallot},
       {"  neuer cfv: Test", true, "Hilfeliste", "Neuer CFV:", kNoCreator},
       {"Listen", true, "Hilfeliste", "Liste", nullptr},
       {"AL Liste", true, "Hilfeliste", "AL Liste", kRefused},

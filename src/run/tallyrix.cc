@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ballots/expiry_check.h"
 #include "config/config_file.h"
 #include "dates/date_time.h"
 #include "dates/random.h"
@@ -34,7 +35,6 @@ bool VoteFunctionsEnabled() {
   return state::settings.enableVoteFunctions;
 }
 void ReadHelpfiles() {}
-void CheckCfvs() {}
 void WriteHelpfiles() {}
 void VoteFilesTermination() {}
 
@@ -192,7 +192,7 @@ void Main() {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
       Phase("CheckCFVs");
-      CheckCfvs();
+      ballots::CheckCfvs();
     }
   }
   Phase("ReadOutfile");

@@ -49,12 +49,20 @@ void LogStamp() {
   LogLine(Timestamp());
 }
 
+bool log_detail::Tracing() {
+  return runFlags.debugMode;
+}
+
 void TraceLine(std::string_view s) {
   if (runFlags.debugMode) LogLine(s);
 }
 
 void TraceLine(std::string_view head, std::string_view name, std::string_view tail) {
   if (runFlags.debugMode) LogLine(head, name, tail);
+}
+
+void DebugConsoleLine(std::string_view s) {
+  if (runFlags.debugMode) text::ConsoleLine(s);
 }
 
 void FlushInDebugMode(fileio::File f) {

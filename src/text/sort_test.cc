@@ -11,14 +11,14 @@
 namespace text {
 namespace {
 
-using Indices = std::vector<std::uint16_t>;
+using Indices = std::vector<std::uint32_t>;
 
-bool Smaller(int /*unused*/, std::uint16_t a, std::uint16_t b) {
+bool Smaller(int /*unused*/, std::uint32_t a, std::uint32_t b) {
   return a < b;
 }
 
 // Orders indices by a table of keys, as reports order slots by their counts.
-bool ByKey(const std::vector<int>& keys, std::uint16_t a, std::uint16_t b) {
+bool ByKey(const std::vector<int>& keys, std::uint32_t a, std::uint32_t b) {
   return keys[a] < keys[b];
 }
 
@@ -58,7 +58,7 @@ TEST(SortIndicesTest, TiesKeepInputOrder) {
   // An order under which nothing compares leaves the range as it was.
   Indices w = {5, 3, 9, 1};
   SortIndices(
-      w, 0, 3, [](int, std::uint16_t, std::uint16_t) { return false; }, 0);
+      w, 0, 3, [](int, std::uint32_t, std::uint32_t) { return false; }, 0);
   EXPECT_EQ(w, (Indices{5, 3, 9, 1}));
 }
 
@@ -72,7 +72,7 @@ TEST(SortIndicesTest, MatchesStableSortOnShuffledRangesWithTies) {
     std::shuffle(v.begin(), v.end(), random);
     Indices expected = v;
     std::stable_sort(expected.begin(), expected.end(),
-                     [&](std::uint16_t a, std::uint16_t b) { return keys[a] < keys[b]; });
+                     [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
     SortIndices(v, 0, n - 1, ByKey, keys);
     EXPECT_EQ(v, expected) << n << " elements";
   }
@@ -90,13 +90,36 @@ TEST(SortIndicesTest, LongOrderedAndReversedRanges) {
     long comparisons = 0;
     SortIndices(
         v, 0, kVotes - 1,
-        [](long* count, std::uint16_t a, std::uint16_t b) {
+        [](long* count, std::uint32_t a, std::uint32_t b) {
           ++*count;
           return a < b;
         },
         &comparisons);
     EXPECT_EQ(v, ordered);
     EXPECT_LE(comparisons, 16L * kVotes);  // n log2 n is about 14 n
+  }
+}
+
+// Records sorted themselves, as a count sorts its votes: the same stable order.
+TEST(StableSortTest, RecordsMatchStableSortWithTies) {
+  struct Record {
+    int key;
+    std::uint32_t place;
+  };
+  std::mt19937 random(815);
+  for (const int n : {0, 1, 16, 17, 1000, 5001}) {
+    std::vector<Record> records(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      records[static_cast<std::size_t>(i)] = {static_cast<int>(random() % 40),
+                                              static_cast<std::uint32_t>(i)};
+    }
+    const auto less = [](const Record& a, const Record& b) { return a.key < b.key; };
+    std::vector<Record> expected = records;
+    std::stable_sort(expected.begin(), expected.end(), less);
+    StableSort(std::span<Record>(records), less);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].place, expected[i].place) << n << " records, at " << i;
+    }
   }
 }
 

@@ -280,15 +280,21 @@ std::size_t PosNoCase(std::string_view pattern, std::string_view text) {
   return kNotFound;
 }
 
+NoCaseKey NoCaseKeyOf(std::string_view s) {
+  NoCaseKey key;
+  Assign(key, s);
+  Transliterate(key);
+  UpperCase(key);
+  return key;
+}
+
+int CompareNoCaseKeys(const NoCaseKey& a, const NoCaseKey& b) {
+  // NUL sorts below every character, so a text before its extension still comes first.
+  return Sign(std::memcmp(a.data(), b.data(), NoCaseKey::kCapacity));
+}
+
 int CompareTextNoCase(std::string_view a, std::string_view b) {
-  FixedText<50> ca, cb;
-  Assign(ca, a);
-  Assign(cb, b);
-  Transliterate(ca);
-  Transliterate(cb);
-  UpperCase(ca);
-  UpperCase(cb);
-  return CompareCodes(ca.view(), cb.view());
+  return CompareNoCaseKeys(NoCaseKeyOf(a), NoCaseKeyOf(b));
 }
 
 bool NormalizeAddress(Text address) {

@@ -52,6 +52,14 @@ std::size_t PosNoCase(std::string_view pattern, std::string_view text);
 // -1, 0 or +1 on the first 50 characters of each, transliterated and upper-cased: "Übersicht"
 // equals "UEBERSICHT".
 int CompareTextNoCase(std::string_view a, std::string_view b);
+// The form of a text that CompareTextNoCase compares, for a caller that compares one text
+// many times (a sort) and builds it once: CompareNoCaseKeys(NoCaseKeyOf(a), NoCaseKeyOf(b))
+// is CompareTextNoCase(a, b). A key holds NUL in every byte behind its text, so keys compare
+// as whole arrays.
+using NoCaseKey = FixedText<50>;
+NoCaseKey NoCaseKeyOf(std::string_view s);
+// REQUIRES: both keys from NoCaseKeyOf (or empty).
+int CompareNoCaseKeys(const NoCaseKey& a, const NoCaseKey& b);
 
 // TRUE when the word occurs in the subject with only blanks before its first occurrence,
 // both compared in upper case; position is where the word begins. An empty word never

@@ -1,0 +1,65 @@
+#!/bin/sh
+# Replays the whole life of one ballot over four runs of tallyrix on a fresh copy of the
+# sample box, each run at its own fixed clock (TALLYRIX_NOW):
+#   1.3.2024 10:00  the vote leader Anna creates the CFV "Grillfest" (one week running time)
+#   1.3.2024 12:00  she starts it: the call for votes goes into the board MAUS.INFO
+#   5.3.2024 09:00  three users vote, one of them twice
+#   9.3.2024 08:00  the day after the last voting day: the CFV ends, its result goes to
+#                   Anna and into MAUS.INFO, and the end is announced
+# Every run's INFILE is shown; the result mail is in the last one.
+#
+# Usage: examples/ballot_life.sh [build directory]   (default: build/release, after
+#        cmake --preset release && cmake --build build/release)
+set -e
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$source_dir/build/release}" && pwd)
+box="$build/ballot-life-box"
+
+rm -rf "$box"
+cp -r "$source_dir/examples/box" "$box"
+"$build/make_muser" "$source_dir/examples/users.txt" "$box/MUSER.DAT"
+"$build/make_mausvar" DEMO "$box/MAUSVAR.DAT"
+rm -f "$box/TALLYRIX.DAT" "$box/TALLYRIX.LOG"
+
+# One mail of the OUTFILE: number, sender, subject, date stamp, body lines.
+mail() {
+  number=$1 sender=$2 subject=$3 stamp=$4
+  shift 4
+  printf '#%s@DEMO\nI<%s@demo.maus.de>\nV%s\nATallyrix @ DEMO\nW%s\nE%s\n' \
+    "$number" "$number" "$sender" "$subject" "$stamp"
+  for line in "$@"; do printf ':%s\n' "$line"; done
+}
+
+# Runs tallyrix at the clock $1 over the OUTFILE read from standard input (UTF-8 lines).
+run() {
+  sed 's/$/\r/' | iconv -f UTF-8 -t CP437 > "$box/OUTFILE.TXT"
+  (cd "$box" && TALLYRIX_NOW=$1 "$build/tallyrix" > /dev/null)
+  echo "=== Lauf am $2: INFILE.TXT ==="
+  iconv -f CP437 -t UTF-8 "$box/INFILE.TXT" | tr -d '\r'
+  echo
+}
+
+anna="Anna Beispiel @ DEMO"
+wahl="Grillfest"
+
+mail 1 "$anna" "Neuer CFV: $wahl" 202403011000 \
+  "Key: GRILLSCHLUESSEL" "Abstimmungsberechtigt: MausNet" "Laufzeit: 7 Tage" \
+  "Auswertung an: $anna, MAUS.INFO" \
+  "Soll die Box im Sommer ein Grillfest feiern?" "" \
+  "[JA]   Ja, mit Würstchen und Salat." "[NEIN] Nein, lieber nicht." |
+  run 20240301100000 "1.3.2024 10:00"
+
+mail 2 "$anna" "Starte CFV: $wahl" 202403011200 "Key: GRILLSCHLUESSEL" |
+  run 20240301120000 "1.3.2024 12:00"
+
+{
+  mail 3 "Bert Muster @ DEMO" "CFV: $wahl" 202403050900 "[NEIN]"
+  mail 4 "Carla Frei @ NORD" "CFV: $wahl" 202403050905 "[JA]"
+  mail 5 "Jörg Müller @ DEMO" "CFV: $wahl" 202403050910 "Gerne! [JA]"
+  mail 6 "Bert Muster @ DEMO" "CFV: $wahl" 202403050915 "Ich habe es mir überlegt: [JA]"
+} | run 20240305090000 "5.3.2024 09:00"
+
+: | run 20240309080000 "9.3.2024 08:00"
+
+echo "Der Stimmenzettel: $box/QZ_CFV00.VOT, das Log: $box/TALLYRIX.LOG"

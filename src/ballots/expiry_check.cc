@@ -1,0 +1,93 @@
+#include "ballots/expiry_check.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ballots/ballot_kind.h"
+#include "ballots/ballot_mail.h"
+#include "ballots/result_report.h"
+#include "dates/date_time.h"
+#include "fileio/file_io.h"
+#include "runlog/log.h"
+#include "state/ballot_table.h"
+#include "state/mail_records.h"
+#include "store/infile_writer.h"
+#include "text/strings.h"
+
+namespace ballots {
+
+namespace {
+
+// A ballot stays in the table for this many days after its end.
+constexpr std::uint32_t kKeepDays = 30;
+
+// Only a ballot with an end date ages: not one that still holds its running time, nor one
+// whose end was never set (year 0), which would otherwise go with its files at once.
+bool HoldsEndDate(const state::BallotRecord& ballot) {
+  return ballot.endDate.year != state::kDurationYear && ballot.endDate.year != 0;
+}
+
+void MailResults(std::size_t slot) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  const KindProperties& properties = PropertiesOf(KindOf(ballot));
+  std::string_view list = ResultRecipients(ballot);
+  std::string_view entry;
+  while (NextRecipient(list, entry)) {
+    state::MailRecord& result = state::replyMail;
+    state::ClearMail(result);
+    AddressTo(result, entry);
+    text::Assign(result.subject, properties.run.resultSubject);
+    text::Append(result.subject, ballot.name);
+    text::Assign(result.refId, ballot.publicationId);
+    result.refMsgId = ballot.publicationMsgId;
+    text::FixedText<40> id;
+    store::BeginMail(result, id);
+    store::EndMailLine();
+    WriteCfvResult(slot);
+    store::EndMail();
+  }
+}
+
+void End(std::size_t slot, dates::Date today) {
+  state::BallotRecord& ballot = state::ballotTable[slot];
+  const KindProperties& properties = PropertiesOf(KindOf(ballot));
+  ballot.state = state::BallotState::kEnded;
+  MailResults(slot);
+  state::ClearMail(state::replyMail);
+  text::Assign(state::PlaceholderValue(state::Placeholder::kZieladressen), ballot.resultTo);
+  SendBoardNotice(slot, properties.run.endSubject, properties.templates.ended, today);
+  runlog::LogLine(properties.run.expiredLog, ballot.name, "");
+}
+
+void Remove(std::size_t slot) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  runlog::LogLine(PropertiesOf(KindOf(ballot)).run.removedLog, ballot.name, "");
+  // A file that cannot be deleted stays behind; the ballot goes all the same.
+  fileio::DeleteFile(ballot.textFile);
+  fileio::DeleteFile(ballot.voteFile);
+  state::RemoveBallot(slot);
+}
+
+}  // namespace
+
+void CheckCfvs() {
+  const dates::Date today = dates::Today();
+  const std::uint32_t todayNumber = dates::DayNumber(today);
+  std::size_t slot = 0;
+  while (slot < state::kBallotSlots) {
+    const state::BallotRecord& ballot = state::ballotTable[slot];
+    if (ballot.IsFree()) {
+      ++slot;
+      continue;
+    }
+    const std::uint32_t end = dates::DayNumber(ballot.endDate);
+    if (ballot.state == state::BallotState::kRunning && todayNumber > end) End(slot, today);
+    if (HoldsEndDate(ballot) && todayNumber > end + kKeepDays) {
+      Remove(slot);  // the next ballot has moved into this slot and is examined next
+    } else {
+      ++slot;
+    }
+  }
+}
+
+}  // namespace ballots

@@ -1,0 +1,68 @@
+#include "ballots/result_report.h"
+
+#include <string_view>
+
+#include "ballots/ballot_kind.h"
+#include "fileio/file_io.h"
+#include "mail/vote_count.h"
+#include "runlog/log.h"
+#include "state/ballot_table.h"
+#include "store/infile_writer.h"
+#include "text/cp437.h"
+
+namespace ballots {
+
+namespace {
+
+void EmptyLines(int n) {
+  for (int i = 0; i < n; ++i) store::EndMailLine();
+}
+
+// Every line of the temporary file as a body line, then the file is deleted; a file that
+// cannot be opened is logged and stands in the mail as the fallback line.
+void CopyTemporaryFile(std::string_view operation, const text::FixedText<256>& name,
+                       std::string_view fallback) {
+  fileio::File f = nullptr;
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
+    runlog::LogLine(Tagged(" * ", operation, "Konnte temporäre Datei '"_cp), name,
+                    "' nicht öffnen!"_cp);
+    store::WriteMailLine(fallback);
+    return;
+  }
+  runlog::TraceLine(Tagged(" ' ", operation, "temporäre Datei '"_cp), name, "' geöffnet"_cp);
+  text::FixedText<1025> line;
+  while (!fileio::AtEnd(f)) {
+    fileio::ReadLine(f, line);
+    store::WriteMailLine(line);
+  }
+  fileio::CloseFile(f);
+  fileio::DeleteFile(name);
+  runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen und gelöscht"_cp));
+}
+
+}  // namespace
+
+void WriteCfvResult(std::size_t slot) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.writeResult;
+  mail::ReadVotes(slot);
+  mail::CountVotes(slot);
+  EmptyLines(2);
+  mail::WriteVoteResult(slot);
+  EmptyLines(2);
+  if ((ballot.flags & state::kFlagOmov) != 0) {
+    store::WriteMailLine("Auswertung pro Box:");
+    EmptyLines(1);
+    CopyTemporaryFile(operation, mail::boxResultFile,
+                      " * Fehler: Konnte Liste der Ergebnisse pro Box nicht finden!");
+    EmptyLines(2);
+    store::WriteMailLine("Die Liste der abgegebenen Stimmen (nach Box sortiert):");
+  } else {
+    store::WriteMailLine("Die Liste der abgegebenen Stimmen in alphabetischer Reihenfolge:");
+  }
+  EmptyLines(1);
+  CopyTemporaryFile(operation, mail::voteListFile,
+                    " * Fehler: Konnte sortierte Liste der Stimmen nicht finden!");
+}
+
+}  // namespace ballots

@@ -1,0 +1,23 @@
+// The result report of a ballot: the body of a result mail, counted afresh from the
+// ballot's vote file. Written when a ballot ends, when its initiator asks for its state
+// and when he stops it.
+//
+// The report: two empty lines, the totals and the result per item (mail/vote_count.h), two
+// empty lines; for OMOV ballots "Auswertung pro Box:", an empty line, the results per box,
+// two empty lines and the heading of the vote list sorted by box, for other ballots the
+// heading of the list in alphabetical order; an empty line and the list of counted votes.
+#ifndef TALLYRIX_BALLOTS_RESULT_REPORT_H_
+#define TALLYRIX_BALLOTS_RESULT_REPORT_H_
+
+#include <cstddef>
+
+namespace ballots {
+
+// Counts the slot's votes and writes the report into the open mail; the count's temporary
+// files are copied into it and deleted. The mail stays open.
+// REQUIRES: a mail is open (store::BeginMail) and its current body line is empty.
+void WriteCfvResult(std::size_t slot);
+
+}  // namespace ballots
+
+#endif  // TALLYRIX_BALLOTS_RESULT_REPORT_H_

@@ -1,0 +1,220 @@
+#include "ballots/vote.h"
+
+#include <cstdint>
+#include <string>
+
+#include "dates/date_time.h"
+#include "fileio/file_io.h"
+#include "mail/answer_form.h"
+#include "mail/outfile_reader.h"
+#include "mail/vote_line.h"
+#include "runlog/log.h"
+#include "state/address.h"
+#include "state/ballot_table.h"
+#include "state/eligibility.h"
+#include "store/infile_writer.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace ballots {
+
+namespace {
+
+constexpr std::size_t kMaxIdentLength = 4;
+
+// What the body of one vote mail has shown so far.
+struct VoteScan {
+  bool valid = true;
+  bool stopScan = false;
+  std::uint32_t itemCount = 0;
+};
+
+text::FixedText<256>& Value(state::Placeholder placeholder) {
+  return state::PlaceholderValue(placeholder);
+}
+
+// Whether the sender may vote on the ballot; box := the box where a Sysop's or Betreiber's
+// right was found.
+bool IsEntitled(const state::BallotRecord& ballot, std::string_view sender,
+                text::FixedText<8>& box) {
+  switch (static_cast<state::Eligibility>(state::ClassIndex(ballot.eligibility))) {
+    case state::Eligibility::kAllUsers:
+      return true;
+    case state::Eligibility::kMausNetUsers:
+      return state::IsMausNetAddress(sender);
+    case state::Eligibility::kLocalUsers:
+      return state::IsLocalAddress(sender);
+    case state::Eligibility::kSysops:
+      return state::IsSysop(sender, false, box);
+    case state::Eligibility::kOperators:
+      return state::IsSysop(sender, true, box);
+  }
+  return false;
+}
+
+void Refuse(VoteScan& scan, std::string_view reason) {
+  text::Assign(Value(state::Placeholder::kFehler), reason);
+  scan.stopScan = true;
+  scan.valid = false;
+}
+
+// One identifier in brackets: an item of the ballot, chosen once unless the ballot is on
+// persons, and within the number of votes a voter may give.
+void TakeIdentifier(std::size_t slot, std::string_view ident, VoteScan& scan) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  text::FixedText<256>& vote = Value(state::Placeholder::kStimme);
+  if (!IsBallotItem(slot, ident)) {
+    Refuse(scan, std::string(ident).append(" ist kein gültiger Abstimmungspunkt."_cp));
+    return;
+  }
+  // Also refuses an identifier that is part of one chosen before ("A" after "AB").
+  if ((ballot.flags & state::kFlagPersonenwahl) == 0 &&
+      text::PosNoCase(ident, vote.view()) != text::kNotFound) {
+    Refuse(scan, "Sie haben zwei sich gegenseitig ausschließende Punkte gewählt."_cp);
+    return;
+  }
+  if (++scan.itemCount > ballot.votesPerVoter) {
+    Refuse(scan, "Sie haben mehr Punkte gewählt, als bei dieser Abstimmung zugelassen sind."_cp);
+    return;
+  }
+  if (!vote.empty()) text::Append(vote, ", ");
+  text::Append(vote, ident);
+}
+
+// Every bracket pair of the line, from left to right. A "]" before the "[" gives a length
+// that wraps around, so such a pair is passed over as too long.
+void ScanLine(std::string_view operation, std::size_t slot, std::string_view rest, VoteScan& scan) {
+  for (std::size_t p = rest.find('['); p != std::string_view::npos; p = rest.find('[')) {
+    const std::size_t q = rest.find(']');
+    if (q == std::string_view::npos) return;
+    const auto length = static_cast<std::uint16_t>(q - p - 1);
+    if (length > kMaxIdentLength) {
+      runlog::LogLine(Tagged(" * ", operation, "Kennung zu lang: "), rest, "");
+    } else {
+      TakeIdentifier(slot, rest.substr(p + 1, length), scan);
+    }
+    rest.remove_prefix(q + 1);
+  }
+}
+
+// The body, with the ":" of each line kept, until a line has refused the vote.
+void ScanBody(std::string_view operation, std::size_t slot, VoteScan& scan) {
+  text::FixedText<1025> text;
+  mail::BeginBody();
+  while (!scan.stopScan && mail::ReadBodyLine(text)) {
+    ScanLine(operation, slot, mail::lineBuffer.view(), scan);
+  }
+  if (Value(state::Placeholder::kStimme).empty()) {
+    text::Assign(Value(state::Placeholder::kFehler),
+                 "Sie haben keinen Abstimmungspunkt angegeben.");
+    scan.valid = false;
+  }
+}
+
+void Answer(const state::MailRecord& mail, std::string_view templateName,
+            std::string_view outcome) {
+  mail::DoAnswerForm(&mail, templateName);
+  runlog::LogLine(outcome);
+}
+
+// A vote that is not in the vote file would not be counted, so it is not confirmed.
+void RefuseUnsaved() {
+  BeginShortReply();
+  store::WriteMailLine("Ihre Stimme konnte nicht gespeichert werden und wird nicht gezählt."_cp);
+  store::WriteMailLine("Bitte stimmen Sie später noch einmal ab."_cp);
+  store::EndMail();
+  runlog::LogLine("   Stimme nicht gespeichert");
+}
+
+}  // namespace
+
+bool IsBallotItem(std::size_t slot, std::string_view ident) {
+  for (const state::BallotItem& item : state::ballotTable[slot].items) {
+    if (item.ident.empty()) return false;
+    if (item.ident.view() == ident) return true;
+  }
+  return false;
+}
+
+bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view box,
+              std::string_view vote) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.saveVote;
+  fileio::File f = nullptr;
+  bool saved = fileio::OpenFile(f, ballot.voteFile, fileio::Access::kWriteOnly);
+  if (saved) {
+    runlog::TraceLine(Tagged(" ' ", operation, "Votefile '"), ballot.voteFile, "' geöffnet"_cp);
+    fileio::SetPos(f, fileio::Origin::kFromEnd, 0);
+    // A stamp without seconds stands for the full minute.
+    dates::Date date;
+    dates::Time time;
+    if (mail.dateTime.empty()) {
+      date = dates::Today();
+      time = dates::Now();
+    } else {
+      dates::ParseTimestamp(mail.dateTime, date, time);
+    }
+    mail::VoteLine line;
+    mail::FormatVoteLine(date, time, mail::HasBoxColumn(ballot.eligibility), box, mail.sender, vote,
+                         line);
+    fileio::WriteLine(f, line);
+    fileio::FlushFile(f);
+    saved = fileio::FileStatus(f) == 0;
+    fileio::CloseFile(f);
+    runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen"));
+  }
+  if (!saved) {
+    runlog::LogLine(Tagged(" * ", operation, "Votefile '"), ballot.voteFile,
+                    "' konnte nicht geschrieben werden!");
+  }
+  return saved;
+}
+
+void DoVote(BallotKind kind, state::MailRecord& mail) {
+  const KindProperties& properties = PropertiesOf(kind);
+  state::PrepareReply(mail);
+  std::size_t slot = FindCfv(kind, mail.subject);
+  bool expired = false;
+  if (slot != state::kNoBallot) {
+    const state::BallotRecord& ballot = state::ballotTable[slot];
+    text::Assign(Value(state::Placeholder::kEnde), dates::DateToString(ballot.endDate, '.'));
+    text::Assign(Value(state::Placeholder::kReplyTo), ballot.queriesTo);
+    if (ballot.state != state::BallotState::kRunning) {
+      // A ballot not yet started still holds its running time, whose day number is 0.
+      expired = dates::DayNumber(ballot.endDate) < dates::DayNumber(dates::Today());
+      slot = state::kNoBallot;
+    }
+  }
+  if (slot == state::kNoBallot) {
+    if (expired) {
+      Answer(mail, properties.templates.timeout, properties.control.voteExpiredLog);
+    } else {
+      AnswerNotFound(kind, mail);
+    }
+    return;
+  }
+
+  state::SetEligibilityText(slot);
+  text::FixedText<8> box;
+  const bool entitled = IsEntitled(state::ballotTable[slot], mail.sender, box);
+  VoteScan scan;
+  if (entitled) ScanBody(properties.operations.vote, slot, scan);
+  text::FixedText<256>& vote = Value(state::Placeholder::kStimme);
+  if (entitled && scan.valid) {
+    if (SaveVote(slot, mail, box, vote)) {
+      Answer(mail, properties.templates.voteOk, "   Stimme gezählt"_cp);
+    } else {
+      RefuseUnsaved();
+    }
+  } else if (entitled) {
+    text::Assign(vote, "* ungültig"_cp);
+    SaveVote(slot, mail, box, vote);
+    Answer(mail, properties.templates.voteError, "   Stimme ungültig"_cp);
+  } else {
+    text::Assign(vote, "* nicht abstimmungsberechtigt");
+    SaveVote(slot, mail, box, vote);
+    Answer(mail, properties.templates.noAccess, "   Absender nicht abstimmungsberechtigt");
+  }
+}
+
+}  // namespace ballots

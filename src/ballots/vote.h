@@ -1,0 +1,35 @@
+// Casting a vote: a mail whose subject is the kind's vote word ("CFV:") and a ballot's name,
+// with the chosen items in square brackets in its body, as in the ballot text ("[JA]").
+//
+// Every vote mail for a running ballot gives exactly one line in the ballot's vote file
+// (mail/vote_line.h), whether it is valid, invalid ("* ungültig") or from a sender who may
+// not vote ("* nicht abstimmungsberechtigt"); which of a voter's lines counts is decided by
+// the count. A vote for a ballot that is not running is answered and recorded nowhere. A
+// valid vote whose line cannot be written is not confirmed: its sender is asked to vote again.
+#ifndef TALLYRIX_BALLOTS_VOTE_H_
+#define TALLYRIX_BALLOTS_VOTE_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "ballots/ballot_kind.h"
+#include "state/mail_records.h"
+
+namespace ballots {
+
+// The handler of the kind's vote word ("CFV:", "CFO:").
+void DoVote(BallotKind kind, state::MailRecord& mail);
+
+// TRUE when the identifier equals (exactly) one of the slot's items, up to the first item
+// without identifier.
+bool IsBallotItem(std::size_t slot, std::string_view ident);
+
+// Appends the vote line of the mail to the slot's vote file: stamped with the mail's date
+// stamp (the run's clock when it has none), with the box column for ballots of Sysops and
+// Betreiber. FALSE, and a log line, when the line is not in the file.
+bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view box,
+              std::string_view vote);
+
+}  // namespace ballots
+
+#endif  // TALLYRIX_BALLOTS_VOTE_H_

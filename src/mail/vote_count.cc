@@ -1,0 +1,382 @@
+#include "mail/vote_count.h"
+
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "fileio/file_io.h"
+#include "mail/vote_line.h"
+#include "runlog/log.h"
+#include "state/ballot_table.h"
+#include "state/counting_area.h"
+#include "state/eligibility.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "text/cp437.h"
+#include "text/sort.h"
+#include "text/strings.h"
+
+namespace mail {
+
+CountTotals countTotals;
+text::FixedText<256> voteListFile;
+text::FixedText<256> boxResultFile;
+
+namespace {
+
+constexpr std::size_t kListAddressColumn = 50;
+constexpr std::size_t kListBoxColumn = 10;
+constexpr std::size_t kItemColumn = 10;
+constexpr std::size_t kIdentLength = 4;
+
+bool IsOmov(const state::BallotRecord& ballot) {
+  return (ballot.flags & state::kFlagOmov) != 0;
+}
+
+std::size_t QuestionOf(std::string_view ident) {
+  return static_cast<unsigned char>(ident[0]);
+}
+
+text::FixedText<16> RightAligned(std::uint32_t n, std::size_t width) {
+  std::string s = std::to_string(n);
+  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+  text::FixedText<16> field;
+  text::Assign(field, s);
+  return field;
+}
+
+void LogSkippedLine(VoteLineFault fault) {
+  switch (fault) {
+    case VoteLineFault::kBadDate:
+      runlog::LogLine(" * (ReadVotes): fehlerhaftes Datum in Votefile!");
+      break;
+    case VoteLineFault::kNoFirstBar:
+      runlog::DebugConsoleLine(" * (ReadVotes): erster Trennstrich fehlt!");
+      break;
+    case VoteLineFault::kNoSecondBar:
+      runlog::DebugConsoleLine(" * (ReadVotes): zweiter Trennstrich fehlt!");
+      break;
+    case VoteLineFault::kNone:
+      break;
+  }
+}
+
+// One line of the vote file into the counting area.
+void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot) {
+  state::VoteEntry vote;
+  bool badTime = false;
+  const VoteLineFault fault = ParseVoteLine(line, HasBoxColumn(ballot.eligibility), vote, badTime);
+  if (badTime) runlog::LogLine(" * (ReadVotes): fehlerhafte Uhrzeit in Votefile!");
+  if (fault != VoteLineFault::kNone) {
+    LogSkippedLine(fault);
+    return;
+  }
+  if (HasBoxColumn(ballot.eligibility) && vote.box.empty()) {
+    text::FixedText<8> box;
+    state::IsSysop(vote.address.view(), ballot.eligibility == state::Eligibility::kOperators, box);
+    text::Assign(vote.box, box.view());
+  }
+  if (!state::AddVote(vote)) runlog::LogLine(" * (ReadVotes): out of memory!");
+}
+
+// Boxes compare as whole arrays: every box is NUL behind its text (ParseVoteLine starts
+// from an empty one, ReadVoteLine copies only the text of what IsSysop found).
+int CompareBoxes(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+  return std::memcmp(a.box.data(), b.box.data(), a.box.kCapacity);
+}
+
+const state::VoteTexts& Texts(const state::VoteSortKey& vote) {
+  return state::countingArea->Texts(vote.index);
+}
+
+// The parts of VoteBefore after the address: the newer vote first.
+bool NewerFirst(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+  if (a.day != b.day) return a.day > b.day;
+  if (a.seconds != b.seconds) return a.seconds > b.seconds;
+  return a.index > b.index;
+}
+
+// What a count adds up while it walks the sorted votes. For OMOV ballots also the shares of
+// the box being collected, which are settled when the walk leaves that box.
+struct Count {
+  explicit Count(state::BallotRecord& b) : ballot(b) {}
+
+  state::BallotRecord& ballot;
+  fileio::File voteList = nullptr;
+  fileio::File boxResults = nullptr;
+  text::FixedText<8> currentBox;
+  std::array<float, state::kBallotItems> boxItemShares{};
+  std::array<float, kQuestions> boxGroupCounts{};
+};
+
+void WriteListLine(Count& count, const state::VoteSortKey& vote) {
+  text::FixedText<512> line;
+  if (IsOmov(count.ballot)) {
+    text::Assign(line, vote.box);
+    text::Append(line, ": ");
+    text::Pad(line, kListBoxColumn, ' ');
+  }
+  text::Append(line, Texts(vote).address);
+  text::Pad(line, kListAddressColumn, ' ');
+  text::Append(line, Texts(vote).choices);
+  fileio::WriteLine(count.voteList, line);
+}
+
+// The index of the item the part names, or kBallotItems.
+std::size_t ItemNamed(const state::BallotRecord& ballot, std::string_view part) {
+  for (std::size_t j = 0; j < state::kBallotItems; ++j) {
+    const std::string_view ident = ballot.items[j].ident.view();
+    if (!ident.empty() && ident == part) return j;
+  }
+  return state::kBallotItems;
+}
+
+// Settles the shares of the box being collected: every question the box answered adds 1.0,
+// split among the answers in proportion to its voters' choices. Votes without a box belong
+// to no box, so their shares are dropped.
+void CloseBox(Count& count) {
+  state::BallotRecord& ballot = count.ballot;
+  if (!count.currentBox.empty()) {
+    fileio::WriteLine(count.boxResults,
+                      std::string(" --- ") + std::string(count.currentBox.view()) + " --- ");
+  }
+  for (std::size_t j = 0; j < state::kBallotItems && !ballot.items[j].ident.empty(); ++j) {
+    const std::size_t c = QuestionOf(ballot.items[j].ident.view());
+    if (!count.currentBox.empty() && count.boxGroupCounts[c] != 0.0f) {
+      const float share = count.boxItemShares[j] / count.boxGroupCounts[c];
+      ballot.items[j].result += share;
+      countTotals.groupTotals[c] += share;
+      if (share != 0.0f) {
+        text::FixedText<64> line;
+        text::Assign(line, ballot.items[j].ident);
+        text::Pad(line, kItemColumn, ' ');
+        text::Append(line, NumberField(share, 5, 2));
+        fileio::WriteLine(count.boxResults, line);
+      }
+    }
+    count.boxItemShares[j] = 0.0f;
+  }
+  count.boxGroupCounts = {};
+}
+
+void CountVote(Count& count, const state::VoteSortKey& vote) {
+  WriteListLine(count, vote);
+  ++countTotals.countedVotes;
+  const std::string_view choices = Texts(vote).choices.view();
+  if (choices.starts_with('*')) {
+    ++countTotals.invalidVotes;
+    return;
+  }
+  const bool omov = IsOmov(count.ballot);
+  if (omov && vote.box.view() != count.currentBox.view()) {
+    CloseBox(count);
+    count.currentBox = vote.box;
+  }
+  std::size_t from = 0;
+  while (from <= choices.size()) {
+    const std::size_t comma = std::min(choices.find(',', from), choices.size());
+    // Trimmed before it is cut: the parts behind the first follow a blank, and a cut first
+    // would lose the last character of a four-character identifier.
+    const std::string_view part = text::TrimmedView(
+        text::TrimmedView(choices.substr(from, comma - from)).substr(0, kIdentLength));
+    from = comma + 1;
+    const std::size_t j = ItemNamed(count.ballot, part);
+    if (j == state::kBallotItems) continue;
+    const std::size_t c = QuestionOf(count.ballot.items[j].ident.view());
+    if (omov) {
+      count.boxItemShares[j] += 1.0f;
+      count.boxGroupCounts[c] += 1.0f;
+    } else {
+      count.ballot.items[j].result += 1.0f;
+      countTotals.groupTotals[c] += 1.0f;
+    }
+  }
+}
+
+void CountNormal(Count& count, std::span<const state::VoteSortKey> votes) {
+  for (std::size_t i = 0; i < votes.size(); ++i) {
+    if (i == 0 || text::CompareNoCaseKeys(votes[i].addressKey, votes[i - 1].addressKey) != 0) {
+      CountVote(count, votes[i]);
+    }
+  }
+}
+
+// The user name of an address, as OMOV compares voters of one box.
+text::NoCaseKey UserKey(std::string_view address) {
+  text::FixedText<128> name;
+  text::Assign(name, address.substr(0, address.find('@')));
+  text::TrimRight(name);
+  return text::NoCaseKeyOf(name);
+}
+
+void CountOmov(Count& count, std::span<const state::VoteSortKey> votes) {
+  text::NoCaseKey previousUser;
+  for (std::size_t i = 0; i < votes.size(); ++i) {
+    const std::string_view address = Texts(votes[i]).address.view();
+    // An address without "@" names no user of its own: it is taken as the voter before it.
+    const text::NoCaseKey user =
+        address.find('@') == std::string_view::npos ? previousUser : UserKey(address);
+    if (i == 0 || CompareBoxes(votes[i], votes[i - 1]) != 0 ||
+        text::CompareNoCaseKeys(user, previousUser) != 0) {
+      CountVote(count, votes[i]);
+    }
+    previousUser = user;
+  }
+  CloseBox(count);
+}
+
+void TraceSortedVotes(std::span<const state::VoteSortKey> votes) {
+  for (const state::VoteSortKey& vote : votes) {
+    runlog::TraceBuiltLine([&vote] {
+      std::string line(RightAligned(vote.day, 7).view());
+      line += ' ';
+      line += RightAligned(vote.seconds, 7).view();
+      line += " - ";
+      line += Texts(vote).address.view();
+      return line;
+    });
+  }
+}
+
+// Creates a temporary file in TmpPath; name := its full name.
+bool CreateCountFile(fileio::File& f, text::FixedText<256>& name) {
+  std::string path(state::settings.tmpPath.view());
+  if (!fileio::CreateTempFile(f, path, fileio::Access::kWriteOnly)) return false;
+  text::Assign(name, path);
+  return true;
+}
+
+void WriteResultLine(std::string_view label, std::uint32_t n) {
+  store::WriteMailText(label);
+  store::WriteMailLine(RightAligned(n, 7));
+}
+
+}  // namespace
+
+void ReadVotes(std::size_t slot) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  const std::string_view name = ballot.voteFile.view();
+  if (!state::AllocateCountingArea()) return;
+  fileio::File f = nullptr;
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
+    runlog::LogLine(" * (ReadVotes): Konnte Votefile '"_cp, name, "' nicht öffnen!"_cp);
+    return;
+  }
+  runlog::TraceLine(" ' (ReadVotes): Votefile '", name, "' geöffnet"_cp);
+  VoteLine line;
+  while (!fileio::AtEnd(f)) {
+    fileio::ReadLine(f, line);
+    ReadVoteLine(line.view(), ballot);
+  }
+  fileio::CloseFile(f);
+  runlog::TraceLine(" ' (ReadVotes): insgesamt ", std::to_string(state::countingArea->voteCount),
+                    " Stimmen gelesen");
+  runlog::TraceLine(" ' (ReadVotes): Datei geschlossen");
+}
+
+bool VoteBefore(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+  const int c = text::CompareNoCaseKeys(a.addressKey, b.addressKey);
+  if (c != 0) return c < 0;
+  return NewerFirst(a, b);
+}
+
+bool VoteBeforeByBox(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+  const int c = CompareBoxes(a, b);
+  if (c != 0) return c < 0;
+  return VoteBefore(a, b);
+}
+
+void CountVotes(std::size_t slot) {
+  state::BallotRecord& ballot = state::ballotTable[slot];
+  countTotals = CountTotals{};
+  for (state::BallotItem& item : ballot.items) item.result = 0.0f;
+  voteListFile = {};
+  boxResultFile = {};
+  if (!state::countingArea) return;
+
+  Count count(ballot);
+  if (!CreateCountFile(count.voteList, voteListFile)) {
+    runlog::LogLine(" * (CountVotes): temporäre Datei 1 konnte nicht angelegt werden!"_cp);
+    state::ReleaseVoteEntries();
+    return;
+  }
+  runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 '"_cp, voteListFile, "' angelegt");
+
+  const std::span<state::VoteSortKey> votes = state::countingArea->Keys();
+  const bool omov = IsOmov(ballot);
+  // The records themselves are sorted, not indices to them: the merge passes then read
+  // and write memory in order, which keeps a count of many votes in the caches.
+  if (omov) {
+    text::StableSort(votes, [](const auto& a, const auto& b) { return VoteBeforeByBox(a, b); });
+  } else {
+    text::StableSort(votes, [](const auto& a, const auto& b) { return VoteBefore(a, b); });
+  }
+  TraceSortedVotes(votes);
+
+  if (votes.empty()) {
+    runlog::TraceLine(" ' (CountVotes): keine Stimmen zu zählen"_cp);
+  } else if (!omov) {
+    CountNormal(count, votes);
+  } else if (!CreateCountFile(count.boxResults, boxResultFile)) {
+    runlog::LogLine(" * (CountVotes): temporäre Datei 2 konnte nicht angelegt werden!"_cp);
+  } else {
+    runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 '"_cp, boxResultFile, "' angelegt");
+    CountOmov(count, votes);
+    fileio::CloseFile(count.boxResults);
+    runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 geschlossen"_cp);
+  }
+
+  state::ReleaseVoteEntries();
+  fileio::CloseFile(count.voteList);
+  runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 geschlossen"_cp);
+}
+
+void WriteVoteResult(std::size_t slot) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  const bool omov = IsOmov(ballot);
+  WriteResultLine("Abgegebene Stimmen gesamt:", countTotals.countedVotes);
+  WriteResultLine("davon ungültig:           "_cp, countTotals.invalidVotes);
+  store::WriteMailLine("");
+  store::WriteMailLine(omov ? "Ergebnis der Abstimmung"
+                            : "Von den gültigen Stimmen entfielen auf"_cp);
+  char previousQuestion = '\0';
+  for (std::size_t j = 0; j < state::kBallotItems && !ballot.items[j].ident.empty(); ++j) {
+    const state::BallotItem& item = ballot.items[j];
+    const std::string_view ident = item.ident.view();
+    if (j == 0 || ident[0] != previousQuestion) store::EndMailLine();
+    previousQuestion = ident[0];
+
+    text::FixedText<48> result = NumberField(item.result, 7, omov ? 2 : 0);
+    // A count of whole votes is shown without its decimal point.
+    if (!omov) result[result.size() - 1] = '\0';
+    const float total = countTotals.groupTotals[QuestionOf(ident)];
+    const float percent = total == 0.0f ? 0.0f : item.result * 100.0f / total;
+    store::WriteMailText(ident);
+    store::WriteMailText(result);
+    store::WriteMailText(item.result == 1.0f ? " Stimme  (" : " Stimmen (");
+    store::WriteMailText(NumberField(percent, 6, 1));
+    store::WriteMailLine("%)");
+  }
+}
+
+text::FixedText<48> NumberField(float value, std::size_t width, std::size_t decimals) {
+  const double unit = std::pow(10.0, static_cast<double>(decimals));
+  const auto divisor = static_cast<unsigned long long>(unit);
+  const auto scaled = static_cast<unsigned long long>(std::floor(std::fabs(value) * unit + 0.5));
+  std::string field(1, value < 0.0f ? '-' : ' ');
+  field += std::to_string(scaled / divisor);
+  field += '.';
+  if (decimals > 0) {
+    const std::string fraction = std::to_string(scaled % divisor);
+    field.append(decimals - fraction.size(), '0');
+    field += fraction;
+  }
+  if (field.size() < width) field.insert(0, width - field.size(), ' ');
+  text::FixedText<48> s;
+  text::Assign(s, field);
+  return s;
+}
+
+}  // namespace mail

@@ -1,0 +1,389 @@
+#include "mail/vote_count.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "mail/vote_line.h"
+#include "state/ballot_table.h"
+#include "state/counting_area.h"
+#include "state/mail_records.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "tests/support/crlf_lines.h"
+#include "tests/support/mail_writer_fixture.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace mail {
+namespace {
+
+using testing_support::Lines;
+
+// One line of a vote file, in UTF-8.
+struct Vote {
+  std::string date;  // DD.MM.YYYY
+  std::string time;  // HH:MM:SS
+  std::string address;
+  std::string vote;
+  std::string box = {};  // only for ballots with a box column
+};
+
+std::string Padded(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+class VoteCountTest : public testing_support::MailWriterTest {
+ protected:
+  void SetUp() override {
+    MailWriterTest::SetUp();
+    state::InitBallotTable();
+    ASSERT_TRUE(state::AllocateCountingArea());
+    text::Assign(ballot().name, "Test");
+    text::Assign(ballot().voteFile, "QZ_CFV00.VOT");
+  }
+  void TearDown() override {
+    state::ReleaseCountingArea();
+    MailWriterTest::TearDown();
+  }
+
+  static state::BallotRecord& ballot() { return state::ballotTable[0]; }
+
+  static void Items(std::initializer_list<std::string_view> idents) {
+    std::size_t j = 0;
+    for (const std::string_view ident : idents) text::Assign(ballot().items[j++].ident, ident);
+  }
+
+  void WriteVotes(const std::vector<Vote>& votes) {
+    const bool withBox = ballot().eligibility == state::Eligibility::kSysops;
+    std::string bytes;
+    for (const Vote& v : votes) {
+      dates::Date d;
+      dates::Time t;
+      EXPECT_TRUE(dates::ParseDate(v.date, '.', d) && dates::ParseTime(v.time, ':', t));
+      VoteLine line;
+      FormatVoteLine(d, t, withBox, v.box, text::Utf8ToCp437(v.address), text::Utf8ToCp437(v.vote),
+                     line);
+      bytes += std::string(line.view()) + "\r\n";
+    }
+    dir.Write("QZ_CFV00.VOT", bytes);
+  }
+
+  static void Count() {
+    ReadVotes(0);
+    CountVotes(0);
+  }
+
+  static std::vector<float> Results() {
+    std::vector<float> results;
+    for (const state::BallotItem& item : ballot().items) {
+      if (item.ident.empty()) break;
+      results.push_back(item.result);
+    }
+    return results;
+  }
+
+  // The body WriteVoteResult writes, without the pending line and the closing line.
+  Lines ResultLines() {
+    text::FixedText<40> id;
+    store::BeginMail(state::replyMail, id);
+    WriteVoteResult(0);
+    store::EndMail();
+    Lines body;
+    for (const std::string& line : Infile()) {
+      if (line.starts_with(":")) body.push_back(text::Cp437ToUtf8(line.substr(1)));
+    }
+    EXPECT_GE(body.size(), 2u);
+    body.resize(body.size() - 2);
+    return body;
+  }
+
+  // A temporary file of the count, UTF-8; it must exist.
+  Lines TempFile(const text::FixedText<256>& name) {
+    EXPECT_FALSE(name.empty());
+    EXPECT_TRUE(dir.Exists(std::string(name.view())));
+    Lines lines;
+    for (const std::string& line : testing_support::SplitCrlfLines(dir.Read(name.view()))) {
+      lines.push_back(text::Cp437ToUtf8(line));
+    }
+    return lines;
+  }
+};
+
+TEST_F(VoteCountTest, OfEveryVoterTheNewestVoteCounts) {
+  struct Case {
+    const char* name;
+    std::vector<Vote> votes;
+    std::uint32_t counted;
+    std::uint32_t invalid;
+    std::vector<float> results;  // JA, NEIN
+  };
+  const std::string fifty(50, 'a');
+  const Case cases[] = {
+      {"later time counts",
+       {{"15.03.2024", "11:00:00", "Anna @ XY1", "NEIN"},
+        {"15.03.2024", "10:00:00", "Anna @ XY1", "JA"}},
+       1,
+       0,
+       {0, 1}},
+      {"later day beats later time",
+       {{"15.03.2024", "01:00:00", "Anna @ XY1", "JA"},
+        {"14.03.2024", "23:00:00", "Anna @ XY1", "NEIN"}},
+       1,
+       0,
+       {1, 0}},
+      {"equal stamps: the later line",
+       {{"15.03.2024", "10:00:00", "Anna @ XY1", "JA"},
+        {"15.03.2024", "10:00:00", "Anna @ XY1", "NEIN"}},
+       1,
+       0,
+       {0, 1}},
+      {"case and umlauts name one voter",
+       {{"15.03.2024", "10:00:00", "Jörg Müller @ XY1", "JA"},
+        {"15.03.2024", "10:00:01", "JOERG MUELLER @ xy1", "NEIN"}},
+       1,
+       0,
+       {0, 1}},
+      {"only the first 50 characters count",
+       {{"15.03.2024", "10:00:00", fifty + " @ XY1", "JA"},
+        {"15.03.2024", "10:00:01", fifty + " @ XY2", "NEIN"}},
+       1,
+       0,
+       {0, 1}},
+      {"a difference within 50 characters makes two voters",
+       {{"15.03.2024", "10:00:00", fifty.substr(1) + "b", "JA"},
+        {"15.03.2024", "10:00:01", fifty, "NEIN"}},
+       2,
+       0,
+       {1, 1}},
+      {"an invalid newest vote leaves the valid one uncounted",
+       {{"15.03.2024", "10:00:00", "Anna @ XY1", "JA"},
+        {"15.03.2024", "10:00:01", "Anna @ XY1", "* ungültig"},
+        {"15.03.2024", "10:00:00", "Bert @ XY1", "* nicht abstimmungsberechtigt"}},
+       2,
+       2,
+       {0, 0}},
+      {"an unknown part is ignored, the vote counts",
+       {{"15.03.2024", "10:00:00", "Anna @ XY1", "JA, XX, ja"}},
+       1,
+       0,
+       {1, 0}},
+  };
+  Items({"JA", "NEIN"});
+  for (const Case& c : cases) {
+    WriteVotes(c.votes);
+    Count();
+    EXPECT_EQ(countTotals.countedVotes, c.counted) << c.name;
+    EXPECT_EQ(countTotals.invalidVotes, c.invalid) << c.name;
+    EXPECT_EQ(Results(), c.results) << c.name;
+    EXPECT_EQ(state::countingArea->voteCount, 0u) << c.name;
+  }
+}
+
+TEST_F(VoteCountTest, FourCharacterItemsCountInEveryPositionAndAPersonTwice) {
+  Items({"MAYR", "HUBE", "KURZ"});
+  ballot().flags = state::kFlagPersonenwahl;
+  WriteVotes({{"15.03.2024", "10:00:00", "Anna @ XY1", "MAYR, HUBE, KURZ"},
+              {"15.03.2024", "10:00:00", "Bert @ XY1", "HUBE, HUBE"}});
+  Count();
+  EXPECT_EQ(Results(), (std::vector<float>{1, 3, 1}));
+}
+
+TEST_F(VoteCountTest, NormalResultIsPerQuestion) {
+  Items({"A1", "A2", "B1", "B2"});
+  std::vector<Vote> votes;
+  for (int i = 0; i < 48; ++i) {
+    votes.push_back({"15.03.2024", "10:00:00", "Voter " + std::to_string(i) + " @ XY1",
+                     i < 12 ? (i == 0 ? "A1, B1" : "A1") : "A2"});
+  }
+  votes.push_back({"15.03.2024", "10:00:00", "Zora @ XY1", "* ungültig"});
+  WriteVotes(votes);
+  Count();
+  EXPECT_EQ(ResultLines(), (Lines{
+                               "Abgegebene Stimmen gesamt:     49",
+                               "davon ungültig:                 1",
+                               "",
+                               "Von den gültigen Stimmen entfielen auf",
+                               "",
+                               "A1    12 Stimmen (  25.0%)",
+                               "A2    36 Stimmen (  75.0%)",
+                               "",
+                               "B1     1 Stimme  ( 100.0%)",
+                               "B2     0 Stimmen (   0.0%)",
+                           }));
+  const Lines list = TempFile(voteListFile);
+  ASSERT_EQ(list.size(), 49u);
+  EXPECT_EQ(list[0], Padded("Voter 0 @ XY1", 50) + "A1, B1");
+  EXPECT_EQ(list[48], Padded("Zora @ XY1", 50) + "* ungültig");
+  EXPECT_TRUE(boxResultFile.empty());
+}
+
+// A box of three voters, two for AJ and one for AN, gives AJ two thirds and AN one third of
+// its vote; a box whose one voter chose AN gives AN its whole vote.
+TEST_F(VoteCountTest, OmovBoxesShareOneVotePerQuestion) {
+  Items({"AJ", "AN"});
+  ballot().flags = state::kFlagOmov;
+  ballot().eligibility = state::Eligibility::kSysops;
+  WriteVotes({{"15.03.2024", "10:00:00", "Dora @ SUED", "AN", "SUED"},
+              {"15.03.2024", "10:00:00", "Carl @ NORD", "AN", "NORD"},
+              {"15.03.2024", "10:00:00", "Bert @ NORD", "AJ", "NORD"},
+              {"15.03.2024", "10:00:00", "Anna @ NORD", "AJ", "NORD"}});
+  Count();
+  EXPECT_EQ(TempFile(boxResultFile), (Lines{" --- NORD --- ", "AJ         0.67", "AN         0.33",
+                                            " --- SUED --- ", "AN         1.00"}));
+  EXPECT_EQ(TempFile(voteListFile), (Lines{Padded("NORD:     Anna @ NORD", 50) + "AJ",
+                                           Padded("NORD:     Bert @ NORD", 50) + "AJ",
+                                           Padded("NORD:     Carl @ NORD", 50) + "AN",
+                                           Padded("SUED:     Dora @ SUED", 50) + "AN"}));
+  EXPECT_EQ(ResultLines(), (Lines{
+                               "Abgegebene Stimmen gesamt:      4",
+                               "davon ungültig:                 0",
+                               "",
+                               "Ergebnis der Abstimmung",
+                               "",
+                               "AJ   0.67 Stimmen (  33.3%)",
+                               "AN   1.33 Stimmen (  66.7%)",
+                           }));
+  // A second count starts afresh from the vote file.
+  Count();
+  EXPECT_FLOAT_EQ(ballot().items[1].result, 4.0f / 3.0f);
+}
+
+TEST_F(VoteCountTest, OmovCountsAUserOfABoxOnceAndVotesWithoutBoxNot) {
+  Items({"AJ", "AN"});
+  ballot().flags = state::kFlagOmov;
+  ballot().eligibility = state::Eligibility::kSysops;
+  WriteVotes({{"15.03.2024", "10:00:00", "Anna @ NORD", "AJ", "NORD"},
+              {"15.03.2024", "11:00:00", "anna @ nord.maus.de", "AN", "NORD"},
+              {"15.03.2024", "10:00:00", "Bert @ NORD", "AN", "NORD"}});
+  Count();
+  EXPECT_EQ(countTotals.countedVotes, 2u);
+  EXPECT_EQ(Results(), (std::vector<float>{0.5f, 0.5f}));
+
+  // A ballot without box column has no boxes: its voters are counted, nothing is added up.
+  ballot().eligibility = state::Eligibility::kAllUsers;
+  WriteVotes({{"15.03.2024", "10:00:00", "Anna @ NORD", "AJ"},
+              {"15.03.2024", "10:00:00", "Bert @ SUED", "AN"}});
+  Count();
+  EXPECT_EQ(countTotals.countedVotes, 2u);
+  EXPECT_EQ(Results(), (std::vector<float>{0, 0}));
+  EXPECT_EQ(TempFile(boxResultFile), Lines{});
+}
+
+TEST_F(VoteCountTest, EmptyOrMissingVoteFileCountsNothing) {
+  Items({"JA", "NEIN"});
+  const Lines zero = {
+      "Abgegebene Stimmen gesamt:      0",
+      "davon ungültig:                 0",
+      "",
+      "Von den gültigen Stimmen entfielen auf",
+      "",
+      "JA     0 Stimmen (   0.0%)",
+      "",
+      "NEIN     0 Stimmen (   0.0%)",
+  };
+  dir.Write("QZ_CFV00.VOT", "");
+  Count();
+  EXPECT_EQ(TempFile(voteListFile), Lines{});
+  EXPECT_TRUE(boxResultFile.empty());
+  EXPECT_EQ(ResultLines(), zero);
+
+  std::filesystem::remove(dir.Join("QZ_CFV00.VOT"));
+  ballot().flags = state::kFlagOmov;
+  Count();
+  EXPECT_EQ(countTotals.countedVotes, 0u);
+  EXPECT_TRUE(boxResultFile.empty());  // an OMOV count without votes writes no box results
+  EXPECT_EQ(Log().back(), " * (ReadVotes): Konnte Votefile 'QZ_CFV00.VOT' nicht öffnen!"_cp);
+}
+
+TEST_F(VoteCountTest, UnreadableLinesArePassedOverAndABadTimeIsMidnight) {
+  Items({"JA", "NEIN"});
+  runlog::runFlags.debugMode = true;
+  dir.Write("QZ_CFV00.VOT",
+            "15.03.2024 10:00:00 | Anna @ XY1 | NEIN\r\n"
+            "31.02.2024 10:00:00 | Bert @ XY1 | JA\r\n"
+            "15.03.2024 10:00:00 Carl @ XY1 JA\r\n"
+            "15.03.2024 10:00:00 | Dora @ XY1 JA\r\n"
+            "15.03.2024 25:00:00 | Anna @ XY1 | JA\r\n");
+  Count();
+  EXPECT_EQ(Results(), (std::vector<float>{0, 1}));  // 00:00:00 is older than 10:00:00
+  const Lines log = Log();
+  const Lines expected = {
+      std::string(" ' (ReadVotes): Votefile 'QZ_CFV00.VOT' geöffnet"_cp),
+      " * (ReadVotes): fehlerhaftes Datum in Votefile!",
+      " * (ReadVotes): fehlerhafte Uhrzeit in Votefile!",
+      " ' (ReadVotes): insgesamt 2 Stimmen gelesen",
+      " ' (ReadVotes): Datei geschlossen",
+  };
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(Lines(log.begin(), log.begin() + 5), expected);
+  EXPECT_EQ(log[5], std::string(" ' (CountVotes): temporäre Datei 1 '"_cp) +
+                        std::string(voteListFile.view()) + "' angelegt");
+  const std::string day = std::to_string(dates::DayNumber({2024, 3, 15}));
+  EXPECT_EQ(log[6], std::string(7 - day.size(), ' ') + day + "   36000 - Anna @ XY1");
+  EXPECT_EQ(log[7], std::string(7 - day.size(), ' ') + day + "       0 - Anna @ XY1");
+  EXPECT_EQ(log.back(), " ' (CountVotes): temporäre Datei 1 geschlossen"_cp);
+}
+
+TEST_F(VoteCountTest, ACountWithoutItsTemporaryFileCountsNothing) {
+  Items({"JA"});
+  text::Assign(state::settings.tmpPath, "FEHLT\\");
+  WriteVotes({{"15.03.2024", "10:00:00", "Anna @ XY1", "JA"}});
+  Count();
+  EXPECT_EQ(countTotals.countedVotes, 0u);
+  EXPECT_EQ(Results(), (std::vector<float>{0}));
+  EXPECT_EQ(state::countingArea->voteCount, 0u);
+  EXPECT_EQ(
+      Log(),
+      (Lines{std::string(" * (CountVotes): temporäre Datei 1 konnte nicht angelegt werden!"_cp)}));
+}
+
+// No vote is left out of a count for want of room.
+TEST_F(VoteCountTest, MoreVotesThanTheFirstBlockHolds) {
+  Items({"JA", "NEIN"});
+  constexpr int kVoters = static_cast<int>(state::kVotesPerBlock) + 500;
+  std::string bytes;
+  for (int i = 0; i < kVoters; ++i) {
+    bytes += "15.03.2024 10:00:00 | Voter " + std::to_string(i) + " @ XY1 | " +
+             (i % 4 == 0 ? "NEIN" : "JA") + "\r\n";
+  }
+  bytes += "15.03.2024 11:00:00 | Voter 1 @ XY1 | NEIN\r\n";
+  dir.Write("QZ_CFV00.VOT", bytes);
+  Count();
+  EXPECT_EQ(countTotals.countedVotes, static_cast<std::uint32_t>(kVoters));
+  EXPECT_EQ(Results(), (std::vector<float>{kVoters * 3 / 4 - 1, kVoters / 4 + 1}));
+}
+
+TEST(NumberFieldTest, RightAlignedAndRounded) {
+  struct Case {
+    float value;
+    std::size_t width, decimals;
+    std::string_view field;
+  };
+  const Case cases[] = {
+      {0.5f, 5, 2, " 0.50"},
+      {2.0f / 3.0f, 5, 2, " 0.67"},
+      {1.0f / 3.0f, 7, 2, "   0.33"},
+      {0.125f, 5, 2, " 0.13"},  // half a unit rounds up
+      {25.0f, 6, 1, "  25.0"},
+      {100.0f, 6, 1, " 100.0"},
+      {0.0f, 6, 1, "   0.0"},
+      {99.96f, 6, 1, " 100.0"},
+      {12.0f, 7, 0, "    12."},
+      {-1.5f, 6, 1, "  -1.5"},
+      // Too long for the field: written whole rather than lost.
+      {123456.0f, 7, 0, " 123456."},
+      {1234.5f, 7, 2, " 1234.50"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberField(c.value, c.width, c.decimals).view(), c.field)
+        << c.value << " in " << c.width << "." << c.decimals;
+  }
+}
+
+}  // namespace
+}  // namespace mail

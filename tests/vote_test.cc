@@ -1,0 +1,398 @@
+// Casting a vote as a box sees it: one vote mail for one ballot of the data file, the
+// answer in the INFILE, the line in the ballot's vote file and the outcome in the log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "state/ballot_table.h"
+#include "tests/ballot_box.h"
+#include "tests/harness.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace program_test {
+namespace {
+
+// Each template shows its name and the two placeholders a vote sets.
+const std::map<std::string, std::string> kOutcomes = {
+    {"V_VOTEOK", "   Stimme gezählt"},
+    {"V_VOTEER", "   Stimme ungültig"},
+    {"V_NOACCE", "   Absender nicht abstimmungsberechtigt"},
+    {"V_TIMEOU", "   CFV abgelaufen"},
+    {"V_NOTFOU", "   CFV nicht gefunden"},
+};
+
+const std::string kStamp = "15.03.2024 09:00:00 | ";
+
+std::string Padded(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// The vote line of a ballot without box column.
+std::string VoteLine(const std::string& sender, const std::string& vote) {
+  return Padded(kStamp + sender, 70) + " | " + vote;
+}
+
+struct VoteCase {
+  const char* name;
+  Lines body;
+  Lines items;
+  std::uint16_t flags;
+  std::uint16_t votesPerVoter;
+  state::Eligibility eligibility;
+  std::string sender;
+  std::string answer;  // template
+  std::string vote;    // "#STIMME" as the answer shows it
+  std::string error;   // "#FEHLER"
+  Lines voteFile;
+  Lines problems = {};  // log lines beginning " * "
+};
+
+// 60 characters.
+const std::string kSixty = "Sebastian Sysop-Schmidt von der Nordsee-Insel Hallige @ NORD";
+constexpr std::uint16_t kAny = state::kVotesNotGiven;
+constexpr auto kAll = state::Eligibility::kAllUsers;
+const Lines kYesNo = {"JA", "NEIN"};
+const std::string kVera = "Vera Votum @ XY1";
+const std::string kInvalid = "* ungültig";
+const std::string kNoItem = "Sie haben keinen Abstimmungspunkt angegeben.";
+const std::string kTwice = "Sie haben zwei sich gegenseitig ausschließende Punkte gewählt.";
+
+const VoteCase kVoteCases[] = {
+    {"two lines",
+     {"Ich stimme", "[JA] und", "auch [NEIN]"},
+     kYesNo,
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEOK",
+     "JA, NEIN",
+     "#FEHLER",
+     {VoteLine(kVera, "JA, NEIN")}},
+    {"same item twice",
+     {"[JA] [JA]"},
+     kYesNo,
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEER",
+     kInvalid,
+     kTwice,
+     {VoteLine(kVera, kInvalid)}},
+    {"same person twice",
+     {"[JA] [JA]"},
+     kYesNo,
+     state::kFlagPersonenwahl,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEOK",
+     "JA, JA",
+     "#FEHLER",
+     {VoteLine(kVera, "JA, JA")}},
+    {"part of an item chosen before",
+     {"[AB] [A]"},
+     {"A", "AB"},
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEER",
+     kInvalid,
+     kTwice,
+     {VoteLine(kVera, kInvalid)}},
+    {"longer item after its part",
+     {"[A] [AB]"},
+     {"A", "AB"},
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEOK",
+     "A, AB",
+     "#FEHLER",
+     {VoteLine(kVera, "A, AB")}},
+    {"more items than allowed",
+     {"[A]", "[B]", "[C]"},
+     {"A", "B", "C"},
+     0,
+     2,
+     kAll,
+     kVera,
+     "V_VOTEER",
+     kInvalid,
+     "Sie haben mehr Punkte gewählt, als bei dieser Abstimmung zugelassen sind.",
+     {VoteLine(kVera, kInvalid)}},
+    {"only a non-item",
+     {"[XX]"},
+     kYesNo,
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEER",
+     kInvalid,
+     kNoItem,
+     {VoteLine(kVera, kInvalid)}},
+    {"non-item after an item",
+     {"[JA]", "[XX]", "[NEIN]"},
+     kYesNo,
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEER",
+     kInvalid,
+     "XX ist kein gültiger Abstimmungspunkt.",
+     {VoteLine(kVera, kInvalid)}},
+    {"identifiers are exact",
+     {"[ja]"},
+     kYesNo,
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEER",
+     kInvalid,
+     kNoItem,
+     {VoteLine(kVera, kInvalid)}},
+    {"behind the empty identifier",
+     {"[NEIN]"},
+     {"JA", "", "NEIN"},
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEER",
+     kInvalid,
+     kNoItem,
+     {VoteLine(kVera, kInvalid)}},
+    {"no bracket",
+     {"Ich bin dafür."},
+     kYesNo,
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEER",
+     kInvalid,
+     kNoItem,
+     {VoteLine(kVera, kInvalid)}},
+    {"identifier too long",
+     {"[LANGER] [JA]"},
+     kYesNo,
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEOK",
+     "JA",
+     "#FEHLER",
+     {VoteLine(kVera, "JA")},
+     {" * (DoVote): Kennung zu lang: :[LANGER] [JA]"}},
+    {"closing bracket first",
+     {"a] [JA]"},
+     kYesNo,
+     0,
+     kAny,
+     kAll,
+     kVera,
+     "V_VOTEOK",
+     "JA",
+     "#FEHLER",
+     {VoteLine(kVera, "JA")},
+     {" * (DoVote): Kennung zu lang: :a] [JA]"}},
+    {"not a MausNet address",
+     {"[JA]"},
+     kYesNo,
+     0,
+     kAny,
+     state::Eligibility::kMausNetUsers,
+     "vera@example.com",
+     "V_NOACCE",
+     "* nicht abstimmungsberechtigt",
+     "#FEHLER",
+     {VoteLine("vera@example.com", "* nicht abstimmungsberechtigt")}},
+    {"sysop with box column",
+     {"[JA]"},
+     kYesNo,
+     0,
+     kAny,
+     state::Eligibility::kSysops,
+     kSixty,
+     "V_VOTEOK",
+     "JA",
+     "#FEHLER",
+     {kStamp + "NORD: " + kSixty + " | JA"}},
+    {"sysop is no operator",
+     {"[JA]"},
+     kYesNo,
+     0,
+     kAny,
+     state::Eligibility::kOperators,
+     "Norbert Nord @ NORD",
+     "V_NOACCE",
+     "* nicht abstimmungsberechtigt",
+     "#FEHLER",
+     {Padded(kStamp, 25) + ": " + Padded("Norbert Nord @ NORD", 43) +
+      " | * nicht abstimmungsberechtigt"}},
+    // A sender cannot end his column: the line stays his one vote.
+    {"bar in the address",
+     {"[NEIN]"},
+     kYesNo,
+     0,
+     kAny,
+     kAll,
+     "Mallory @ XY1 | JA",
+     "V_VOTEOK",
+     "NEIN",
+     "#FEHLER",
+     {VoteLine("Mallory @ XY1 ! JA", "NEIN")}},
+    {"bar in a sysop's address",
+     {"[NEIN]"},
+     kYesNo,
+     0,
+     kAny,
+     state::Eligibility::kSysops,
+     "Norbert Nord @ NORD | JA",
+     "V_NOACCE",
+     "* nicht abstimmungsberechtigt",
+     "#FEHLER",
+     {Padded(kStamp, 25) + ": " + Padded("Norbert Nord @ NORD ! JA", 43) +
+      " | * nicht abstimmungsberechtigt"}},
+};
+
+void PrintTo(const VoteCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class VoteBox : public BallotBoxTest {
+ protected:
+  void SetUp() override {
+    BallotBoxTest::SetUp();
+    WriteSettings({"ConfPath := 'CONF\\';"});
+    std::filesystem::create_directories(box.path() + "/CONF");
+    for (const auto& [name, outcome] : kOutcomes) {
+      box.WriteLines("TEMPLATE/" + name + ".TXT", {name + ": #STIMME / #FEHLER"});
+    }
+    box.WriteLines("CONF/NORD.EXP",
+                   {"%S Norbert Nord", "%S " + kSixty.substr(0, kSixty.find(" @"))});
+  }
+
+  // Runs the mail against the ballot; returns the answer's first line.
+  std::string Vote(const state::BallotRecord& ballot, const Mail& mail) {
+    WriteBallots({ballot});
+    box.WriteBytes("QZ_CFV01.VOT", "");
+    Run({mail});
+    const std::vector<Mail> answers = box.Infile();
+    EXPECT_EQ(answers.size(), 1u);
+    if (answers.empty()) return {};
+    EXPECT_EQ(answers[0].Field('A'), mail.Field('V'));
+    EXPECT_EQ(answers[0].Field('-'), "1@TEST");
+    return answers[0].body.empty() ? std::string() : answers[0].body[0];
+  }
+};
+
+class VoteTest : public VoteBox, public ::testing::WithParamInterface<VoteCase> {};
+
+TEST_P(VoteTest, AnswerAndVoteLine) {
+  const VoteCase& c = GetParam();
+  state::BallotRecord ballot = SampleBallot("Wahl", "QZPUBLIK00");
+  ballot.items = {};
+  for (std::size_t j = 0; j < c.items.size(); ++j) text::Assign(ballot.items[j].ident, c.items[j]);
+  ballot.flags = c.flags;
+  ballot.votesPerVoter = c.votesPerVoter;
+  ballot.eligibility = c.eligibility;
+
+  EXPECT_EQ(Vote(ballot, PrivateMail(c.sender, "CFV: Wahl", c.body)),
+            c.answer + ": " + c.vote + " / " + c.error);
+  EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"), c.voteFile);
+  EXPECT_EQ(Outcomes(), Lines{kOutcomes.at(c.answer)});
+  EXPECT_EQ(Errors(), c.problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Votes, VoteTest, ::testing::ValuesIn(kVoteCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+});
+
+// Only a running ballot takes votes; a vote for any other is answered and recorded nowhere.
+TEST_F(VoteBox, BallotsThatAreNotRunning) {
+  struct Case {
+    state::BallotState state;
+    dates::Date endDate;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {state::BallotState::kCreated, {2099, 12, 31}, "V_NOTFOU"},
+      {state::BallotState::kStopped, {2024, 3, 15}, "V_NOTFOU"},  // today is not yet past
+      {state::BallotState::kStopped, {2024, 3, 14}, "V_TIMEOU"},
+      {state::BallotState::kEnded, {2024, 3, 1}, "V_TIMEOU"},
+      {state::BallotState::kCreated, {state::kDurationYear, state::kDurationMonth, 14}, "V_TIMEOU"},
+  };
+  for (const Case& c : cases) {
+    state::BallotRecord ballot = SampleBallot("Wahl", "QZPUBLIK00");
+    ballot.state = c.state;
+    ballot.endDate = c.endDate;
+    EXPECT_EQ(Vote(ballot, PrivateMail(kVera, "CFV: Wahl", {"[JA]"})),
+              c.answer + ": #STIMME / #FEHLER");
+    EXPECT_EQ(box.ReadBytes("QZ_CFV01.VOT"), "");
+  }
+  EXPECT_EQ(Vote(SampleBallot("Wahl", "QZPUBLIK00"), PrivateMail(kVera, "CFV: Andere", {"[JA]"})),
+            "V_NOTFOU: #STIMME / #FEHLER");
+  // A CFO of that name is no CFV.
+  state::BallotRecord cfo = SampleBallot("Wahl", "QZPUBLIK00");
+  cfo.flags = state::kFlagCfo;
+  EXPECT_EQ(Vote(cfo, PrivateMail(kVera, "CFV: Wahl", {"[JA]"})), "V_NOTFOU: #STIMME / #FEHLER");
+}
+
+// The answer names the end of voting and whom to ask; a mail without date stamp is recorded
+// with the run's clock.
+TEST_F(VoteBox, AnswerPlaceholdersAndAVoteWithoutDateStamp) {
+  box.WriteLines("TEMPLATE/V_VOTEOK.TXT", {"#ADRESSE: #STIMME bis #ENDE", "#BERECHTIGUNG",
+                                           "Fragen an #REPLYTO zu #BETREFF"});
+  state::BallotRecord ballot = SampleBallot("Wahl", "QZPUBLIK00");
+  text::Assign(ballot.queriesTo, "Quentin @ XY2");
+  Mail mail = PrivateMail(kVera, "CFV: Wahl", {"[NEIN]"});
+  mail.fields.erase('E');
+  Vote(ballot, mail);
+  const std::vector<Mail> answers = box.Infile();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(Lines(answers[0].body.begin(), answers[0].body.begin() + 3),
+            (Lines{"Vera Votum @ XY1: NEIN bis 31.12.2099",
+                   "Abstimmungsberechtigt sind alle zahlenden User des MausNet.",
+                   "Fragen an Quentin @ XY2 zu CFV: Wahl"}));
+  EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"),
+            Lines{Padded("15.03.2024 10:15:30 | " + kVera, 70) + " | NEIN"});
+}
+
+// A vote that cannot be written to the vote file is not confirmed as counted.
+TEST_F(VoteBox, AVoteThatCannotBeStoredIsNotConfirmed) {
+  const state::BallotRecord ballot = SampleBallot("Wahl", "QZPUBLIK00");
+  WriteBallots({ballot});
+  std::filesystem::remove(box.path() + "/QZ_CFV01.VOT");
+  Run({PrivateMail(kVera, "CFV: Wahl", {"[JA]"}), PrivateMail(kVera, "CFV: Wahl", {"[XX]"})});
+  const std::vector<Mail> answers = box.Infile();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(Text(answers[0]),
+            (Lines{"", "Ihre Stimme konnte nicht gespeichert werden und wird nicht gezählt.",
+                   "Bitte stimmen Sie später noch einmal ab."}));
+  EXPECT_EQ(answers[1].body[0], "V_VOTEER: * ungültig / " + kNoItem);
+  EXPECT_EQ(Outcomes(), (Lines{"   Stimme nicht gespeichert", "   Stimme ungültig"}));
+  EXPECT_EQ(Errors(),
+            (Lines(2, " * (SaveVote): Votefile 'QZ_CFV01.VOT' konnte nicht geschrieben werden!")));
+  EXPECT_FALSE(box.Exists("QZ_CFV01.VOT"));
+}
+
+}  // namespace
+}  // namespace program_test
