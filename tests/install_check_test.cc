@@ -268,6 +268,20 @@ TEST(InstallCheckTest, EachProblemIsReported) {
       {"a missing template directory",
        [](SampleBox& t) { fs::remove_all(t.box.path() + "/TEMPLATE"); },
        "TemplatePath: Verzeichnis 'TEMPLATE\\' fehlt: keine der Antwortvorlagen ist da"},
+      {"a help entry whose text is missing",
+       [](SampleBox& t) { fs::remove(t.box.path() + "/HELP/ALTEAM.TXT"); },
+       "Hilfetext 'AL-Team': Datei 'HELP\\ALTEAM.TXT' fehlt oder ist nicht lesbar: er wird "
+       "nicht verschickt"},
+      {"the general help text missing",
+       [](SampleBox& t) { fs::remove(t.box.path() + "/HELP/HELP.TXT"); },
+       "Hilfetext 'Hilfe': Datei 'HELP\\HELP.TXT' fehlt oder ist nicht lesbar: er wird nicht "
+       "verschickt"},
+      {"an error in the help-text list",
+       [](SampleBox& t) {
+         t.box.WriteBytes("HELP/VOTEHELP.CFG",
+                          t.box.ReadBytes("HELP/VOTEHELP.CFG") + "Help.3.Command := ;\r\n");
+       },
+       "Fehler in VOTEHELP.CFG: Leere Zuweisung: "},
       {"a missing MAUSVAR.DAT", [](SampleBox& t) { fs::remove(t.box.path() + "/MAUSVAR.DAT"); },
        "Boxdatei '" + mausVar +
            "' fehlt oder ist nicht lesbar: der Name der Box ist unbekannt, kein Absender gilt "

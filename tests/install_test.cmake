@@ -39,7 +39,8 @@ if(NOT count EQUAL 21)
 endif()
 set(expected bin/tallyrix bin/tallyrix-check share/man/man1/tallyrix.1
              share/man/man1/tallyrix-check.1 share/doc/tallyrix/README.md
-             share/tallyrix/box/TALLYRIX.CFG share/tallyrix/box/CONF/DEMO.EXP)
+             share/tallyrix/box/TALLYRIX.CFG share/tallyrix/box/HELP/VOTEHELP.CFG
+             share/tallyrix/box/HELP/HELP.TXT share/tallyrix/box/CONF/DEMO.EXP)
 foreach(name ${templates})
   list(APPEND expected share/tallyrix/box/TEMPLATE/${name}.TXT)
 endforeach()
@@ -49,12 +50,13 @@ foreach(file ${expected})
   endif()
 endforeach()
 
-# A box started from the skeleton, with one mail from a user of another box.
+# A box started from the skeleton, with one mail from a user of another box: he asks for the
+# general help text.
 set(box ${WORK_DIR}/box)
 file(COPY ${skeleton}/ DESTINATION ${box})
 file(WRITE ${box}/OUTFILE.TXT
-     "#1@NORD\r\nVCarla Frei @ NORD\r\nATallyrix @ DEMO\r\nWWas kannst du?\r\nE202403150900\r\n"
-     ":Hallo!\r\n")
+     "#1@NORD\r\nVCarla Frei @ NORD\r\nATallyrix @ DEMO\r\nWHilfe\r\nE202403150900\r\n"
+     ":Wie geht das?\r\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAUSPATH TALLYRIX_NOW=20240315101530
                         ${prefix}/bin/tallyrix
                 WORKING_DIRECTORY ${box} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -62,10 +64,11 @@ if(NOT rc EQUAL 0)
   fail("the installed tallyrix ended with ${rc}:\n${out}")
 endif()
 expect_contains(${box}/INFILE.TXT "ACarla Frei @ NORD\r\n")
-# UNKNOWN.TXT of the skeleton, its placeholders filled.
+expect_contains(${box}/INFILE.TXT "WHilfe\r\n")
+# HELP.TXT of the skeleton, its placeholders filled.
 expect_contains(${box}/INFILE.TXT ":Hallo Carla Frei @ NORD,\r\n")
-expect_contains(${box}/INFILE.TXT ":    Was kannst du?\r\n")
-expect_contains(${box}/TALLYRIX.LOG "   Fehlermeldung zugestellt\r\n")
+expect_contains(${box}/INFILE.TXT ":verwaltet die Abstimmungsleiter, das AL-Team.\r\n")
+expect_contains(${box}/TALLYRIX.LOG "   Hilfetext zugestellt\r\n")
 
 # The skeleton holds all that the check asks for but the box's own files.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAUSPATH ${prefix}/bin/tallyrix-check

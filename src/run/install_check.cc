@@ -22,10 +22,12 @@
 #include "state/leader_table.h"
 #include "state/settings.h"
 #include "store/datafile.h"
+#include "store/help_list.h"
 #include "store/infile_writer.h"
 #include "store/leader_list.h"
 #include "text/console.h"
 #include "text/cp437.h"
+#include "text/ring_list.h"
 #include "text/strings.h"
 
 namespace run {
@@ -225,7 +227,19 @@ void CheckTemplates(Problems& problems) {
   }
 }
 
-void CheckHelpTexts(Problems&) {}
+void CheckHelpTexts(Problems& problems) {
+  if (!state::helpEntries) return;
+  text::ForEach(
+      *state::helpEntries, false, text::AcceptAll, 0,
+      [&](const state::HelpEntry& entry, int) {
+        text::FixedText<256> path;
+        store::HelpTextPath(entry, path);
+        if (CanRead(path)) return;
+        problems.push_back(Line({"Hilfetext ", Quoted(entry.command), ": Datei ", Quoted(path),
+                                 " fehlt oder ist nicht lesbar: er wird nicht verschickt"}));
+      },
+      0);
+}
 
 void CheckBoxFiles(Problems& problems) {
   const text::FixedText<256> mausVar = state::MausVarFileName();
@@ -378,7 +392,7 @@ int CheckMain(int argc, char** argv) {
   collectedReports = &problems;
   config::SetReportSink(CollectReport);
   const bool settingsFound = state::ReadSettings();
-  state::CreateHelpLists();
+  if (state::CreateHelpLists()) store::ReadHelpfiles();
   const bool listRead = store::ReadChefs();
   config::SetReportSink(nullptr);
   collectedReports = nullptr;
