@@ -255,6 +255,9 @@ TEST(InstallCheckTest, EachProblemIsReported) {
       {"a missing signature file", [](SampleBox& t) { t.Set("Signature", "'@SIGNATUR.TXT'"); },
        "Signature: Datei 'SIGNATUR.TXT' fehlt oder ist nicht lesbar: die Mails bleiben ohne "
        "Signatur"},
+      {"a missing legend file", [](SampleBox& t) { t.Set("HelpListLegend", "'@LEGENDE.TXT'"); },
+       "HelpListLegend: Datei 'LEGENDE.TXT' fehlt oder ist nicht lesbar: die Liste der "
+       "Hilfetexte bleibt ohne Legende"},
       {"a missing log directory", [](SampleBox& t) { t.Set("LogPath", "'LOG'"); },
        "LogPath: Verzeichnis 'LOG\\' fehlt: das Logfile kann nicht geöffnet werden, jeder Lauf "
        "bricht ab"},

@@ -116,12 +116,24 @@ void CheckDirectory(std::string_view key, std::string_view dir, std::string_view
   problems.push_back(Line({key, ": Verzeichnis ", Quoted(dir), " fehlt: ", effect}));
 }
 
-// The closing text "@FILE" of every mail names a file of lines.
-void CheckSignature(Problems& problems) {
-  const std::string_view signature = state::settings.signature;
-  if (signature.empty() || signature[0] != '@' || CanRead(signature.substr(1))) return;
-  problems.push_back(Line({"Signature: Datei ", Quoted(signature.substr(1)),
-                           " fehlt oder ist nicht lesbar: die Mails bleiben ohne Signatur"}));
+// Texts that may name a file of lines instead: "@" and the file name.
+struct FileSetting {
+  std::string_view key;
+  std::string_view effect;  // of a file that cannot be read
+};
+constexpr std::array<FileSetting, 2> kFileSettings = {{
+    {"Signature", "die Mails bleiben ohne Signatur"},
+    {"HelpListLegend", "die Liste der Hilfetexte bleibt ohne Legende"},
+}};
+
+void CheckFileSettings(Problems& problems) {
+  for (const FileSetting& setting : kFileSettings) {
+    const std::string_view value =
+        text::View(state::FindSetting(setting.key)->text(state::settings));
+    if (!value.starts_with('@') || CanRead(value.substr(1))) continue;
+    problems.push_back(Line({setting.key, ": Datei ", Quoted(value.substr(1)),
+                             " fehlt oder ist nicht lesbar: ", setting.effect}));
+  }
 }
 
 std::string_view StateWord(state::BallotState s) {
@@ -206,7 +218,7 @@ void CheckSettings(bool settingsFound, Problems& problems) {
   }
   CheckNumbers(problems);
   CheckTextLengths(problems);
-  CheckSignature(problems);
+  CheckFileSettings(problems);
   CheckDirectory("LogPath", state::settings.logPath,
                  "das Logfile kann nicht geöffnet werden, jeder Lauf bricht ab"_cp, problems);
   CheckDirectory("TmpPath", state::settings.tmpPath,

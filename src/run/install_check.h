@@ -23,7 +23,8 @@ using Problems = std::vector<std::string>;
 // The parts of the check. Each works on the state that the start-up, the command line,
 // ReadSettings and the list readers left, and adds what it finds.
 // The settings: a missing settings file, numbers outside the values that work, texts
-// longer than their field, a missing signature file, missing log and temporary directories.
+// longer than their field, a missing file of Signature or HelpListLegend ("@FILE"), missing
+// log and temporary directories.
 void CheckSettings(bool settingsFound, Problems& problems);
 // The 21 answer templates in TemplatePath.
 void CheckTemplates(Problems& problems);
