@@ -249,7 +249,7 @@ TEST(InstallCheckTest, EachProblemIsReported) {
        [](SampleBox& t) { t.Set("DefaultTimeoutCFO", "6"); },
        "DefaultTimeoutCFO ist 6, erlaubt sind 7 bis 65535 (ein CFO-Text ohne Ende würde "
        "abgelehnt, jede Abstimmung läuft mindestens so lange)"},
-      {"a board name longer than its field",
+      {"a copy address longer than its field",
        [](SampleBox& t) { t.Set("CopyToCFOs", "'" + std::string(130, 'a') + "'"); },
        "CopyToCFOs ist länger als 127 Zeichen und wird gekürzt zu '" + std::string(127, 'a') + "'"},
       {"a missing signature file", [](SampleBox& t) { t.Set("Signature", "'@SIGNATUR.TXT'"); },
