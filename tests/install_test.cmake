@@ -38,7 +38,7 @@ if(NOT count EQUAL 21)
   fail("the list of templates has ${count} names")
 endif()
 set(expected bin/tallyrix bin/tallyrix-check share/man/man1/tallyrix.1
-             share/man/man1/tallyrix-check.1 share/doc/tallyrix/README.md
+             share/man/man1/tallyrix-check.1 share/doc/tallyrix/README.md share/doc/tallyrix/betrieb.md
              share/tallyrix/box/TALLYRIX.CFG share/tallyrix/box/HELP/VOTEHELP.CFG
              share/tallyrix/box/HELP/HELP.TXT share/tallyrix/box/CONF/DEMO.EXP)
 foreach(name ${templates})
