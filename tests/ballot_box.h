@@ -55,11 +55,17 @@ class BallotBoxTest : public ::testing::Test {
     box.WriteSettings(settings);
   }
 
+  // A first run in which the leader creates the ballot Wahl of kWahlText.
+  void CreateWahl() {
+    Run({PrivateMail(kLeader, "Neuer CFV: Wahl", kWahlText)});
+    ASSERT_EQ(Ballots().size(), 1u);
+  }
+
   // One run over these mails; the run must reach its end. The log then holds this run only.
-  void Run(const std::vector<Mail>& mails) {
+  void Run(const std::vector<Mail>& mails, const Lines& arguments = {}) {
     std::filesystem::remove(box.path() + "/TALLYRIX.LOG");
     box.WriteOutfile(mails);
-    const RunResult result = box.Run();
+    const RunResult result = box.Run(arguments);
     ASSERT_EQ(result.exitCode, 0) << result.console << result.errors;
     ASSERT_EQ(result.errors, "");
   }

@@ -21,8 +21,7 @@ class BallotChangeTest : public BallotBoxTest {
  protected:
   void SetUp() override {
     BallotBoxTest::SetUp();
-    Run({PrivateMail(kLeader, "Neuer CFV: Wahl", kWahlText)});
-    ASSERT_EQ(Ballots().size(), 1u);
+    CreateWahl();
   }
 
   // A stored ballot beside Wahl with files of its own.

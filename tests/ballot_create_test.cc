@@ -94,6 +94,25 @@ TEST_F(BallotCreateTest, ConfirmationByteForByteAndTheBallotOnDisk) {
   EXPECT_TRUE(ballot.publicationId.empty());
 }
 
+TEST_F(BallotCreateTest, TraceLinesOnlyInDebugMode) {
+  auto traces = [this] {
+    Lines lines;
+    for (const std::string& line : box.Log()) {
+      if (line.starts_with(" ' (DoNewCfv)") || line.starts_with(" ' (WriteCfvToInfile)")) {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  };
+  Run({PrivateMail(kLeader, "Neuer CFV: Wahl", kWahlText)});
+  EXPECT_EQ(traces(), Lines{});
+  Run({PrivateMail(kLeader, "Neuer CFV: Zwei", kWahlText)}, {"-DEBUG"});
+  EXPECT_EQ(traces(), (Lines{" ' (DoNewCfv): Datei für CFV-Text 'QZ_CFV01.TXT' wurde angelegt",
+                             " ' (DoNewCfv): Datei geschlossen",
+                             " ' (WriteCfvToInfile): CFV-Text 'QZ_CFV01.TXT' geöffnet",
+                             " ' (WriteCfvToInfile): Datei geschlossen"}));
+}
+
 TEST_F(BallotCreateTest, WithoutKeyLineTheBallotGetsSixteenLettersThatALaterRunAccepts) {
   Run({PrivateMail(kLeader, "Neuer CFV: Ohne", {"[JA] ja", "[NEIN] nein"})});
   const auto ballots = Ballots();

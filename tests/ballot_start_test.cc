@@ -31,8 +31,7 @@ class BallotStartTest : public BallotBoxTest {
  protected:
   void SetUp() override {
     BallotBoxTest::SetUp();
-    Run({PrivateMail(kLeader, "Neuer CFV: Wahl", kWahlText)});
-    ASSERT_EQ(Ballots().size(), 1u);
+    CreateWahl();
   }
 };
 

@@ -158,33 +158,42 @@ TEST_F(DatafileTest, AFirstRunStartsWithoutBallots) {
   }
 }
 
-// The state letter of /proc/<pid>/stat: 'S' while the process sleeps, as it does in opening
-// a pipe that nobody writes to.
-char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
-bool HasOpen(pid_t pid, std::string_view fileName) {
-  std::error_code ec;
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
-    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
-    if (target.ends_with(fileName)) return true;
+// The data file holds every ballot's key, so a run keeps the protection an operator gave it
+// (its mode, and its owner and group where the run may set them), and a first run makes it
+// private.
+TEST_F(DatafileTest, TheFileKeepsItsProtectionAndANewOneIsPrivate) {
+  struct Case {
+    const char* what;
+    bool exists;
+    mode_t mode;  // before the run, and what it must be after
+  };
+  const Case cases[] = {{"mode 0600", true, 0600}, {"mode 0640", true, 0640}, {"new", false, 0600}};
+  const std::string path = box.path() + "/TALLYRIX.DAT";
+  // Root may give the file to another user; the run must not take it back.
+  const bool foreignOwner = geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    struct stat before {};
+    if (c.exists) {
+      box.WriteBytes("TALLYRIX.DAT", DatafileBytes({UsedSlot("Wahl A")}));
+      ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+      if (foreignOwner) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+      }
+      ASSERT_EQ(stat(path.c_str(), &before), 0);
+    }
+    const RunResult run = box.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    if (c.exists) {
+      EXPECT_NE(after.st_ino, before.st_ino) << "the file was not replaced";
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+    }
   }
-  return false;
-}
-
-// Once its log is open, the program sleeps only where it opens the OUTFILE pipe.
-bool WaitsForTheOutfile(pid_t pid) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < deadline) {
-    if (ProcessState(pid) == 'S' && HasOpen(pid, "/TALLYRIX.LOG")) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
 }
 
 // The data file is a link to a share that goes away after OpenFiles has proved the file:
@@ -201,7 +210,7 @@ TEST_F(DatafileTest, AFileThatCannotBeReadIsNotOverwritten) {
 
   const pid_t pid = box.Start({});
   ASSERT_GT(pid, 0);
-  const bool waiting = WaitsForTheOutfile(pid);
+  const bool waiting = WaitUntilBlockedInOpen(pid);
   std::filesystem::rename(box.path() + "/SHARE", box.path() + "/SHARE.OFF");
   // Without a reader waiting this fails at once instead of blocking.
   const int writer = open(outfile.c_str(), O_WRONLY | O_NONBLOCK);

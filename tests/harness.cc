@@ -1,15 +1,24 @@
 #include "tests/harness.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "state/ballot_record.h"
+#include "state/mausvar_record.h"
 #include "tests/support/crlf_lines.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -22,6 +31,9 @@ using testing_support::Cp437Lines;
 
 // Passed through so that sanitizer builds keep the options they were started with.
 constexpr const char* kPassedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+// What the child answers when it could not become the program (cf. the shell's 127).
+constexpr int kStartFailed = 127;
 
 int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -74,7 +86,30 @@ std::vector<Mail> Box::Infile(std::string_view name) const {
   return ParseMails(ReadLines(name));
 }
 
-pid_t Box::Start(const std::vector<std::string>& arguments) const {
+Box::~Box() {
+  // A directory its owner may not write would keep its files from being removed.
+  ::chmod(dir_.path().c_str(), 0700);
+}
+
+void Box::RunUnprivileged(bool writableDirectory) {
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    runAs_ = nobody ? User{nobody->pw_uid, nobody->pw_gid} : User{65534, 65534};
+    ::chmod(dir_.path().c_str(), 0755);
+    if (writableDirectory) HandOver("");
+  } else if (!writableDirectory) {
+    ::chmod(dir_.path().c_str(), 0555);
+  }
+}
+
+void Box::HandOver(std::string_view name) const {
+  if (runAs_) {
+    const std::string path = name.empty() ? dir_.path() : dir_.Join(name);
+    EXPECT_EQ(::chown(path.c_str(), runAs_->uid, runAs_->gid), 0) << path;
+  }
+}
+
+pid_t Box::Start(const std::vector<std::string>& arguments, Streams streams) const {
   std::vector<std::string> argStrings = {TALLYRIX_BINARY};
   argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envStrings;
@@ -91,22 +126,32 @@ pid_t Box::Start(const std::vector<std::string>& arguments) const {
   std::vector<char*> envp;
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
-
   const std::string console = output_.Join("console");
   const std::string errors = output_.Join("errors");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, TALLYRIX_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) {
-    pid = -1;
+  // Created here, so that the program's own user need not write the output directory.
+  ::close(::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  ::close(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid < 0 ? -1 : pid;
+  // The child: only async-signal-safe calls from here to the exec.
+  const int input = streams.input >= 0 ? streams.input : ::open("/dev/null", O_RDONLY);
+  const int output = streams.output >= 0 ? streams.output : ::open(console.c_str(), O_WRONLY);
+  const int error = ::open(errors.c_str(), O_WRONLY);
+  if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+      ::dup2(error, 2) < 0 || ::chdir(dir_.path().c_str()) != 0) {
+    ::_exit(kStartFailed);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  for (int number = 1; number < NSIG; ++number) ::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (runAs_ &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(runAs_->gid) != 0 || ::setuid(runAs_->uid) != 0)) {
+    ::_exit(kStartFailed);
+  }
+  ::execve(TALLYRIX_BINARY, argv.data(), envp.data());
+  ::_exit(kStartFailed);
 }
 
 RunResult Box::Wait(pid_t pid) const {
@@ -118,8 +163,23 @@ RunResult Box::Wait(pid_t pid) const {
   return result;
 }
 
-RunResult Box::Run(const std::vector<std::string>& arguments) const {
-  return Wait(Start(arguments));
+RunResult Box::Run(const std::vector<std::string>& arguments, Streams streams) const {
+  return Wait(Start(arguments, streams));
+}
+
+bool WaitUntilBlockedInOpen(pid_t pid) {
+  // The first field of /proc/<pid>/syscall is the number of the call the process sleeps
+  // in, or "running".
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(path);
+    std::string call;
+    in >> call;
+    if (call == std::to_string(SYS_openat)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 std::string OutfileText(const std::vector<Mail>& mails) {
@@ -135,10 +195,9 @@ std::string OutfileText(const std::vector<Mail>& mails) {
 }
 
 std::string MausVarFile(std::string_view boxName) {
-  std::string bytes(99, '\0');
-  bytes[63] = static_cast<char>(boxName.size());
-  bytes.replace(64, boxName.size(), boxName);
-  return bytes;
+  std::array<char, state::kMausVarSize> bytes{};
+  state::EncodeMausVar(boxName, bytes);
+  return std::string(bytes.data(), bytes.size());
 }
 
 state::BallotRecord SampleBallot(std::string_view name, std::string_view publicationId) {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,19 @@ struct Mail {
 // A private mail to the daemon, as the box hands it over; the box numbers it "<n>@TEST".
 Mail PrivateMail(std::string_view sender, std::string_view subject, std::vector<std::string> body);
 
+// Standard input and output of a run, for a test that hands the program a pipe: by default
+// standard input is /dev/null and standard output a file that RunResult::console holds.
+struct Streams {
+  int input = -1;
+  int output = -1;
+};
+
+// A user and group the program can run as.
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+
 struct RunResult {
   int exitCode = -1;  // the negative signal number when a signal ended the program
   std::string console;
@@ -45,6 +59,9 @@ class Box {
   static constexpr std::string_view kNow = "20240315101530";
 
   Box() = default;
+  ~Box();
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
 
   const std::string& path() const { return dir_.path(); }
 
@@ -68,16 +85,30 @@ class Box {
   // nothing else of the test's environment reaches the program.
   std::map<std::string, std::string> environment;
 
+  // From now on the program runs as a user whom the modes of the box's files bind: "nobody"
+  // when the test runs as root (no mode stops root), else the test's own user. With
+  // writableDirectory the box directory belongs to that user; without, the user may read
+  // it but not create, rename or remove files in it.
+  void RunUnprivileged(bool writableDirectory);
+  // Gives a file of the box to that user, so that the program may write it.
+  void HandOver(std::string_view name) const;
+
   // Runs tallyrix in the box with the arguments (UTF-8) and waits for its end.
-  RunResult Run(const std::vector<std::string>& arguments = {}) const;
-  // The same in two steps, for a test that acts while the program runs.
-  pid_t Start(const std::vector<std::string>& arguments) const;
+  RunResult Run(const std::vector<std::string>& arguments = {}, Streams streams = {}) const;
+  // The same in two steps, for a test that acts while the program runs. The program starts
+  // with every signal at its default action and none blocked, as a box starts it.
+  pid_t Start(const std::vector<std::string>& arguments, Streams streams = {}) const;
   RunResult Wait(pid_t pid) const;
 
  private:
   testing_support::ScopedTempDir dir_;
   testing_support::ScopedTempDir output_;  // console and error output, kept out of the box
+  std::optional<User> runAs_;
 };
+
+// Waits up to 30 s until the process sleeps inside an open, as the program does in opening a
+// named pipe that nobody writes to; FALSE if it never does.
+bool WaitUntilBlockedInOpen(pid_t pid);
 
 // The mails in OUTFILE form: CP437 lines with CR LF ends, numbered "<n>@TEST" where the
 // mail has no id.

@@ -1,5 +1,5 @@
 // Builds the part of a MAUSVAR.DAT, the box's own settings file, that Tallyrix reads: the
-// name of the local box, as a length-prefixed text at offset 63 of the file's first 99 bytes.
+// name of the local box (state/mausvar_record.h).
 //
 //   make_mausvar <box name> <MAUSVAR.DAT>
 #include <array>
@@ -7,13 +7,7 @@
 #include <iostream>
 #include <string_view>
 
-namespace {
-
-constexpr std::size_t kRecordSize = 99;
-constexpr std::size_t kBoxNameOffset = 63;
-constexpr std::size_t kBoxNameLength = 7;
-
-}  // namespace
+#include "state/mausvar_record.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -21,13 +15,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string_view box = argv[1];
-  if (box.empty() || box.size() > kBoxNameLength) {
-    std::cerr << "make_mausvar: the box name must have 1 to " << kBoxNameLength << " characters\n";
+  if (box.empty() || box.size() > state::kMausVarBoxNameChars) {
+    std::cerr << "make_mausvar: the box name must have 1 to " << state::kMausVarBoxNameChars
+              << " characters\n";
     return 2;
   }
-  std::array<char, kRecordSize> bytes{};
-  bytes[kBoxNameOffset] = static_cast<char>(box.size());
-  box.copy(bytes.data() + kBoxNameOffset + 1, box.size());
+  std::array<char, state::kMausVarSize> bytes{};
+  state::EncodeMausVar(box, bytes);
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), bytes.size());
   if (!out) {

@@ -92,9 +92,8 @@ struct NewFiles {
 };
 
 void LogFileNotCreated(const KindProperties& kind, std::string_view what, std::string_view file) {
-  LogTag(" * ", kind.operations.create);
-  runlog::LogPart("Datei für "_cp);
-  runlog::LogLine(what, file, "' konnte nicht angelegt werden!");
+  runlog::LogLine(Tagged(" * ", kind.operations.create, "Datei für "_cp).append(what), file,
+                  "' konnte nicht angelegt werden!");
 }
 
 // A ballot lives on without the files that cannot be created; a number that no file got
@@ -113,9 +112,9 @@ NewFiles CreateBallotFiles(const KindProperties& kind, state::BallotRecord& ball
                       fileio::CreateFile(files.text, ballot.textFile, fileio::Access::kWriteOnly,
                                          fileio::CreateKind::kCreateNew);
   if (files.textCreated) {
-    LogTag(" ' ", kind.operations.create);
-    runlog::LogPart("Datei für "_cp);
-    runlog::LogLine(kind.lifecycle.textFileWord, ballot.textFile, "' wurde angelegt");
+    runlog::TraceLine(
+        Tagged(" ' ", kind.operations.create, "Datei für "_cp).append(kind.lifecycle.textFileWord),
+        ballot.textFile, "' wurde angelegt");
   } else {
     LogFileNotCreated(kind, kind.lifecycle.textFileWord, ballot.textFile);
   }
@@ -172,16 +171,19 @@ state::BallotRecord ChangePresets(const KindProperties& kind, const state::Ballo
   return copy;
 }
 
-void LogTempFile(std::string_view prefix, const KindProperties& kind,
-                 const state::BallotRecord& ballot, std::string_view tail) {
-  LogTag(prefix, kind.operations.change);
-  runlog::LogPart("temporäre Datei für "_cp);
-  runlog::LogLine(kind.lifecycle.textFileWord, ballot.name, tail);
-}
+// What became of a change's new text file.
+enum class ChangeOutcome : std::uint8_t {
+  kNoNewFile,  // it could not be created: no reply
+  kRejected,   // the text failed the checks
+  kWrongKey,   // the text did not give the ballot's key
+  kNotStored,  // it could not take the old one's place
+  kChanged,
+};
 
-void DropReplacement(const KindProperties& kind, fileio::Replacement& replacement) {
-  fileio::AbortReplacement(replacement);
-  runlog::TraceLine(" ' (", kind.operations.change, "): temporäre Datei geschlossen"_cp);
+// The head of the log lines of a change's new text file; they name the ballot, not the file.
+std::string NewFileHead(std::string_view prefix, const KindProperties& kind) {
+  return Tagged(prefix, kind.operations.change, "temporäre Datei für "_cp)
+      .append(kind.lifecycle.textFileWord);
 }
 
 }  // namespace
@@ -250,8 +252,7 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
     DiscardNewBallot(ballot, files);
     AnswerError(kind, mail,
                 "Es konnte kein Schlüssel erzeugt werden; bitte später noch einmal versuchen."_cp);
-    LogTag(" * ", kind.operations.create);
-    runlog::LogLine("kein Schlüssel erzeugt"_cp);
+    runlog::LogLine(Tagged(" * ", kind.operations.create, "kein Schlüssel erzeugt"_cp));
     return;
   }
   CloseTextFile(kind, files.text);
@@ -263,12 +264,8 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
 void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
   const KindProperties& kind = PropertiesOf(kindId);
   const KindLifecycleTexts& texts = kind.lifecycle;
-  state::PrepareReply(mail);
-  const std::size_t slot = FindCfv(kindId, mail.subject);
-  if (slot == state::kNoBallot) {
-    AnswerNotFound(kindId, mail);
-    return;
-  }
+  const std::size_t slot = FindForCommand(kindId, mail);
+  if (slot == state::kNoBallot) return;
   state::BallotRecord& ballot = state::ballotTable[slot];
   if (ballot.state == state::BallotState::kRunning) {
     Refuse(kind, mail, texts.changeRunning, texts.changeRunningLog);
@@ -279,49 +276,55 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
     return;
   }
   const std::size_t entry = LeaderEntry(mail.sender);
-  fileio::Replacement replacement;
-  if (!fileio::BeginReplacement(replacement, ballot.textFile)) {
-    LogTempFile(" * ", kind, ballot, "' konnte nicht angelegt werden!");
-    return;
-  }
-  LogTempFile(" ' ", kind, ballot, "' wurde angelegt");
   state::BallotRecord copy = ChangePresets(kind, ballot, entry != state::kNoLeader);
-  const ParseFlags flags = ReadCfv(kindId, mail, copy, replacement.file, entry);
-  if (!CheckCfv(kindId, copy, flags)) {
-    mail::DoAnswerForm(&mail, kind.templates.error);
-    DropReplacement(kind, replacement);
-    runlog::LogLine("   falsche oder unvollständige Angaben"_cp);
-    return;
-  }
-  if (!(copy.key == ballot.key)) {
-    AnswerError(kind, mail, kWrongKey);
-    DropReplacement(kind, replacement);
-    runlog::LogLine(kWrongKeyLog);
-    return;
-  }
+  ParseFlags flags;
+  ChangeOutcome outcome = ChangeOutcome::kNoNewFile;
   // The text first: when it cannot be replaced, the record still matches the old one.
-  if (!fileio::CommitReplacement(replacement)) {
-    AnswerError(kind, mail, texts.changeNotStored);
-    LogTag(" * ", kind.operations.change);
-    runlog::LogLine(std::string(texts.textFileWord), ballot.textFile,
-                    "' konnte nicht ersetzt werden!");
-    return;
+  const bool replaced = fileio::ReplaceFile(ballot.textFile, [&](fileio::File file) {
+    runlog::TraceLine(NewFileHead(" ' ", kind), ballot.name, "' wurde angelegt");
+    flags = ReadCfv(kindId, mail, copy, file, entry);
+    if (!CheckCfv(kindId, copy, flags)) {
+      outcome = ChangeOutcome::kRejected;
+    } else if (!(copy.key == ballot.key)) {
+      outcome = ChangeOutcome::kWrongKey;
+    } else {
+      outcome = ChangeOutcome::kNotStored;
+    }
+    return outcome == ChangeOutcome::kNotStored;
+  });
+  if (outcome != ChangeOutcome::kNoNewFile) {
+    runlog::TraceLine(Tagged(" ' ", kind.operations.change, "temporäre Datei geschlossen"_cp));
   }
-  runlog::TraceLine(" ' (", kind.operations.change, "): temporäre Datei geschlossen"_cp);
-  ballot = copy;
-  Confirm(mail, slot, texts.changed, false, flags);
-  runlog::LogLine(texts.changedLog);
+  if (replaced) outcome = ChangeOutcome::kChanged;
+  switch (outcome) {
+    case ChangeOutcome::kNoNewFile:
+      runlog::LogLine(NewFileHead(" * ", kind), ballot.name, "' konnte nicht angelegt werden!");
+      break;
+    case ChangeOutcome::kRejected:
+      mail::DoAnswerForm(&mail, kind.templates.error);
+      runlog::LogLine("   falsche oder unvollständige Angaben"_cp);
+      break;
+    case ChangeOutcome::kWrongKey:
+      Refuse(kind, mail, kWrongKey, kWrongKeyLog);
+      break;
+    case ChangeOutcome::kNotStored:
+      AnswerError(kind, mail, texts.changeNotStored);
+      runlog::LogLine(Tagged(" * ", kind.operations.change, texts.textFileWord), ballot.textFile,
+                      "' konnte nicht ersetzt werden!");
+      break;
+    case ChangeOutcome::kChanged:
+      ballot = copy;
+      Confirm(mail, slot, texts.changed, false, flags);
+      runlog::LogLine(texts.changedLog);
+      break;
+  }
 }
 
 void DoDeleteCfv(BallotKind kindId, state::MailRecord& mail) {
   const KindProperties& kind = PropertiesOf(kindId);
   const KindLifecycleTexts& texts = kind.lifecycle;
-  state::PrepareReply(mail);
-  const std::size_t slot = FindCfv(kindId, mail.subject);
-  if (slot == state::kNoBallot) {
-    AnswerNotFound(kindId, mail);
-    return;
-  }
+  const std::size_t slot = FindForCommand(kindId, mail);
+  if (slot == state::kNoBallot) return;
   const bool keyGiven = ReadKeyLines(slot);
   state::BallotRecord& ballot = state::ballotTable[slot];
   BeginShortReply();

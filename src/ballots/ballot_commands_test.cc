@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dates/random.h"
+#include "fileio/file_io.h"
 #include "state/ballot_table.h"
 #include "state/leader_table.h"
 #include "state/mail_records.h"
@@ -58,7 +59,7 @@ bool NoKey(text::Text key) {
   return false;
 }
 
-class DoNewCfvTest : public testing_support::BallotMailTest {
+class BallotCommandTest : public testing_support::BallotMailTest {
  protected:
   void SetUp() override {
     BallotMailTest::SetUp();
@@ -70,12 +71,13 @@ class DoNewCfvTest : public testing_support::BallotMailTest {
   }
   void TearDown() override {
     keySource = dates::NewBallotKey;
+    fileio::SetFaultForTesting(fileio::Fault::kNone);
     BallotMailTest::TearDown();
   }
 };
 
 // A ballot without a key would be open to every mail with an empty "Key:" line.
-TEST_F(DoNewCfvTest, WithoutAKeyNoBallotIsCreated) {
+TEST_F(BallotCommandTest, WithoutAKeyNoBallotIsCreated) {
   keySource = NoKey;
   ReadMailWithBody("Anna @ TEST", "Neuer CFV: Wahl", {"[JA]", "[NEIN]"});
   DoNewCfv(BallotKind::kCfv, state::currentMail);
@@ -93,12 +95,47 @@ TEST_F(DoNewCfvTest, WithoutAKeyNoBallotIsCreated) {
       log.end());
 }
 
-TEST_F(DoNewCfvTest, AKeyOfTheTextNeedsNoSource) {
+TEST_F(BallotCommandTest, AKeyOfTheTextNeedsNoSource) {
   keySource = NoKey;
   ReadMailWithBody("Anna @ TEST", "Neuer CFV: Wahl", {"Key: EIGEN", "[JA]"});
   DoNewCfv(BallotKind::kCfv, state::currentMail);
   EXPECT_EQ(state::ballotTable[0].key.view(), "EIGEN");
   EXPECT_TRUE(dir.Exists("QZ_CFV00.TXT"));
+}
+
+// The disk fails while the new text takes the old one's place: the ballot stays as it was,
+// text and record alike, and the sender is told so.
+TEST_F(BallotCommandTest, AChangeWhoseTextCannotBeStoredChangesNothing) {
+  state::BallotRecord& ballot = state::ballotTable[0];
+  text::Assign(ballot.name, "Wahl");
+  text::Assign(ballot.key, "K");
+  text::Assign(ballot.textFile, "QZ_CFV00.TXT");
+  ballot.endDate = DurationDate(14);
+  const state::BallotRecord before = ballot;
+  dir.Write("QZ_CFV00.TXT", "alt\r\n");
+  for (const fileio::Fault fault :
+       {fileio::Fault::kWrite, fileio::Fault::kFsync, fileio::Fault::kRename}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    ReadMailWithBody("Anna @ TEST", "Ändere CFV: Wahl"_cp,
+                     {"Key: K", "Laufzeit: 3 Wochen", "[JA]"});
+    fileio::SetFaultForTesting(fault);
+    DoChangeCfv(BallotKind::kCfv, state::currentMail);
+    EXPECT_GE(fileio::InjectedFaultsForTesting(), 1u);
+    fileio::SetFaultForTesting(fileio::Fault::kNone);
+    EXPECT_EQ(dir.Read("QZ_CFV00.TXT"), "alt\r\n");
+    EXPECT_FALSE(dir.Exists("QZ_CFV00.$TX"));
+    EXPECT_EQ(ballot.endDate, before.endDate);
+    EXPECT_TRUE(ballot.items[0].ident.empty());
+  }
+  const Lines infile = Infile();
+  EXPECT_EQ(std::count(infile.begin(), infile.end(),
+                       text::Utf8ToCp437(":Fehler: Der neue Text konnte nicht gespeichert werden; "
+                                         "der CFV bleibt unverändert.")),
+            3);
+  const Lines log = Log();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       " * (DoChangeCfv): CFV-Text 'QZ_CFV00.TXT' konnte nicht ersetzt werden!"),
+            3);
 }
 
 }  // namespace

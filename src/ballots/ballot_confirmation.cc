@@ -134,9 +134,8 @@ bool WriteSummaryAndText(std::size_t slot, std::string_view operation) {
                     "' konnte nicht geöffnet werden!"_cp);
     return false;
   }
-  runlog::TraceLine(
-      std::string(" ' (").append(operation).append("): ").append(kind.lifecycle.textFileWord),
-      ballot.textFile, "' geöffnet"_cp);
+  runlog::TraceLine(Tagged(" ' ", operation, kind.lifecycle.textFileWord), ballot.textFile,
+                    "' geöffnet"_cp);
   WriteBallotSummary(slot);
   CopyTextFile(file);
   fileio::CloseFile(file);

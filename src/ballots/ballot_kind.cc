@@ -52,11 +52,12 @@ BallotKind KindOf(const state::BallotRecord& ballot) {
   return ballot.IsCfo() ? BallotKind::kCfo : BallotKind::kCfv;
 }
 
+std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest) {
+  return std::string(prefix).append("(").append(operation).append("): ").append(rest);
+}
+
 void LogTag(std::string_view prefix, std::string_view operation) {
-  runlog::LogPart(prefix);
-  runlog::LogPart("(");
-  runlog::LogPart(operation);
-  runlog::LogPart("): ");
+  runlog::LogPart(Tagged(prefix, operation));
 }
 
 std::string_view BallotNameOf(std::string_view subject) {
@@ -113,6 +114,13 @@ bool ReadKeyLines(std::size_t slot) {
 void AnswerNotFound(BallotKind kind, const state::MailRecord& mail) {
   mail::DoAnswerForm(&mail, PropertiesOf(kind).templates.notFound);
   runlog::LogLine(PropertiesOf(kind).lifecycle.notFoundLog);
+}
+
+std::size_t FindForCommand(BallotKind kind, const state::MailRecord& mail) {
+  state::PrepareReply(mail);
+  const std::size_t slot = FindCfv(kind, mail.subject);
+  if (slot == state::kNoBallot) AnswerNotFound(kind, mail);
+  return slot;
 }
 
 void BeginShortReply() {

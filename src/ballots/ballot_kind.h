@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "state/ballot_table.h"
@@ -406,8 +407,10 @@ constexpr const KindProperties& PropertiesOf(BallotKind kind) {
 // The kind of a stored ballot: flags bit 2 (kFlagCfo).
 BallotKind KindOf(const state::BallotRecord& ballot);
 
-// Writes prefix + "(" + operation + "): " as the beginning of a log line, for instance
-// LogTag(" * ", "DoNewCfv") before the rest of the line.
+// prefix + "(" + operation + "): " + rest, the head of a tagged log or trace line:
+// Tagged(" * ", "DoNewCfv", "Datei für ") for runlog::LogLine(head, file name, tail).
+std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest = {});
+// Writes Tagged(prefix, operation) as the beginning of a log line.
 void LogTag(std::string_view prefix, std::string_view operation);
 
 // The used slot of a ballot of the kind that the subject names, or state::kNoBallot.
@@ -439,9 +442,12 @@ void AssignKey(text::FixedText<32>& key, std::string_view value);
 // the body.
 bool ReadKeyLines(std::size_t slot);
 
-// The two answers shared by every command on an existing ballot.
+// The answers shared by every command on an existing ballot.
 // The kind's not-found template and its outcome line.
 void AnswerNotFound(BallotKind kind, const state::MailRecord& mail);
+// The opening of every such command: PrepareReply for the mail, then the slot of the
+// ballot its subject names; without one the not-found answer, and state::kNoBallot.
+std::size_t FindForCommand(BallotKind kind, const state::MailRecord& mail);
 // BeginMail of state::replyMail (prepared by PrepareReply) and one empty body line: the
 // head of every short reply written directly.
 void BeginShortReply();

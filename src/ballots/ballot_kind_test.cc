@@ -9,7 +9,7 @@
 #include "mail/outfile_reader.h"
 #include "runlog/run_state.h"
 #include "state/ballot_table.h"
-#include "tests/support/crlf_lines.h"
+#include "tests/support/ballot_mail_fixture.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -17,7 +17,6 @@
 namespace ballots {
 namespace {
 
-using testing_support::Cp437Lines;
 using testing_support::ScopedCurrentDir;
 using testing_support::ScopedTempDir;
 
@@ -128,19 +127,10 @@ TEST_F(BallotKindTest, KeyOfLineCutsTheValueTo30AndKeepsInnerBlanks) {
   }
 }
 
-class ReadKeyLinesTest : public BallotKindTest {
+class ReadKeyLinesTest : public testing_support::BallotMailTest {
  protected:
-  void TearDown() override { fileio::CloseFile(runlog::outfileHandle); }
-
   bool Check(const testing_support::Lines& body) {
-    testing_support::Lines lines = {"#1@A", "VAnna @ DEMO", "WLösche CFV: Wahl"};
-    for (const std::string& line : body) lines.push_back(":" + line);
-    lines.push_back("#2@A");
-    fileio::CloseFile(runlog::outfileHandle);
-    dir.Write("OUTFILE.TXT", Cp437Lines(lines));
-    EXPECT_TRUE(fileio::OpenFile(runlog::outfileHandle, "OUTFILE.TXT", fileio::Access::kReadOnly));
-    mail::InitOutfileReader();
-    EXPECT_TRUE(mail::ReadMail(state::currentMail));
+    ReadMailWithBody("Anna @ TEST", "Lösche CFV: Wahl", body);
     return ReadKeyLines(0);
   }
 };
@@ -153,7 +143,7 @@ TEST_F(ReadKeyLinesTest, TheLastKeyLineDecides) {
   EXPECT_FALSE(Check({"Key: ABC DEF", "Key: falsch"}));
   EXPECT_TRUE(Check({"Key: falsch", "Mein Key: ABC DEF"}));
   EXPECT_FALSE(Check({"Key: abc def"}));
-  EXPECT_EQ(mail::outfilePos, dir.Read("OUTFILE.TXT").rfind("#2@A"));
+  EXPECT_EQ(mail::outfilePos, dir.Read("OUTFILE.TXT").rfind("#2@TEST"));
 }
 
 }  // namespace

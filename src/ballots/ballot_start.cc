@@ -39,12 +39,8 @@ void RunCfv(std::size_t slot) {
 void DoStartCfv(BallotKind kindId, state::MailRecord& mail) {
   const KindProperties& kind = PropertiesOf(kindId);
   const KindRunTexts& texts = kind.run;
-  state::PrepareReply(mail);
-  const std::size_t slot = FindCfv(kindId, mail.subject);
-  if (slot == state::kNoBallot) {
-    AnswerNotFound(kindId, mail);
-    return;
-  }
+  const std::size_t slot = FindForCommand(kindId, mail);
+  if (slot == state::kNoBallot) return;
   const bool keyGiven = ReadKeyLines(slot);
   const state::BallotRecord& ballot = state::ballotTable[slot];
   BeginShortReply();

@@ -21,12 +21,12 @@ namespace {
 constexpr int kMaxOpenConfigFiles = 8;
 constexpr std::size_t kLineCapacity = 256;  // 255 characters and the NUL
 
-enum class QueryType : std::uint8_t { none, word, longInt, boolean, string, path };
+enum class QueryType : std::uint8_t { kNone, kWord, kLongInt, kBoolean, kString, kPath };
 
 struct Variable {
   text::FixedText<kMaxNameLength> name;
   text::FixedText<kMaxValueLength> value;
-  QueryType queryType = QueryType::none;
+  QueryType queryType = QueryType::kNone;
   Variable* next = nullptr;
 };
 
@@ -160,12 +160,12 @@ void Include(std::string_view file, std::string_view value) {
 
 void ReplaceEnvironment(std::string_view file, std::string& value) {
   switch (ReplaceEnvReferences(value)) {
-    case EnvResult::replaced:
+    case EnvResult::kReplaced:
       break;
-    case EnvResult::nameTooLong:
+    case EnvResult::kNameTooLong:
       Report(file, "Name einer Environmentvariable zu lang: "_cp, value);
       break;
-    case EnvResult::tooManyReplacements:
+    case EnvResult::kTooManyReplacements:
       Report(file, "Environmentvariablen zu tief verschachtelt: "_cp, value);
       break;
   }
@@ -223,7 +223,7 @@ void ReadLines(fileio::File f, std::string_view file) {
 Variable* BeginQuery(std::string_view name, QueryType type) {
   Variable* v = Lookup(text::UpperCased(name));
   if (!v) return nullptr;
-  if (v->queryType != QueryType::none && v->queryType != type) {
+  if (v->queryType != QueryType::kNone && v->queryType != type) {
     ReportQuery("Falscher Variablentyp angefordert: "_cp, *v);
   }
   v->queryType = type;
@@ -267,7 +267,7 @@ bool ReadConfigFile(std::string_view name) {
 }
 
 bool GetWord(std::string_view name, std::uint16_t dflt, std::uint16_t& result) {
-  const Variable* v = BeginQuery(name, QueryType::word);
+  const Variable* v = BeginQuery(name, QueryType::kWord);
   if (!v) {
     result = dflt;
     return false;
@@ -278,7 +278,7 @@ bool GetWord(std::string_view name, std::uint16_t dflt, std::uint16_t& result) {
 }
 
 bool GetLongInt(std::string_view name, std::int32_t dflt, std::int32_t& result) {
-  const Variable* v = BeginQuery(name, QueryType::longInt);
+  const Variable* v = BeginQuery(name, QueryType::kLongInt);
   if (!v) {
     result = dflt;
     return false;
@@ -289,7 +289,7 @@ bool GetLongInt(std::string_view name, std::int32_t dflt, std::int32_t& result) 
 }
 
 bool GetBoolean(std::string_view name, bool dflt, bool& result) {
-  const Variable* v = BeginQuery(name, QueryType::boolean);
+  const Variable* v = BeginQuery(name, QueryType::kBoolean);
   if (!v) {
     result = dflt;
     return false;
@@ -300,13 +300,13 @@ bool GetBoolean(std::string_view name, bool dflt, bool& result) {
 }
 
 bool GetString(std::string_view name, std::string_view dflt, text::Text result) {
-  const Variable* v = BeginQuery(name, QueryType::string);
+  const Variable* v = BeginQuery(name, QueryType::kString);
   AssignDecoded(result, v ? v->value.view() : dflt);
   return v != nullptr;
 }
 
 bool GetPath(std::string_view name, std::string_view dflt, text::Text result) {
-  const Variable* v = BeginQuery(name, QueryType::path);
+  const Variable* v = BeginQuery(name, QueryType::kPath);
   const bool clean = AssignDecoded(result, v ? v->value.view() : dflt);
   return v != nullptr && clean;
 }

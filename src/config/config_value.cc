@@ -46,11 +46,11 @@ std::string_view CutValue(std::string_view afterAssign) {
 EnvResult ReplaceEnvReferences(std::string& value) {
   for (int replacements = 0;; ++replacements) {
     const std::size_t open = value.find('%');
-    if (open == std::string::npos) return EnvResult::replaced;
+    if (open == std::string::npos) return EnvResult::kReplaced;
     const std::size_t close = value.find('%', open + 1);
-    if (close == std::string::npos) return EnvResult::replaced;
-    if (close - open - 1 > kMaxNameLength) return EnvResult::nameTooLong;
-    if (replacements == kMaxEnvReplacements) return EnvResult::tooManyReplacements;
+    if (close == std::string::npos) return EnvResult::kReplaced;
+    if (close - open - 1 > kMaxNameLength) return EnvResult::kNameTooLong;
+    if (replacements == kMaxEnvReplacements) return EnvResult::kTooManyReplacements;
     const std::string name = value.substr(open + 1, close - open - 1);
     const char* env = std::getenv(name.c_str());
     value.replace(open, close - open + 1, env ? env : "");

@@ -22,7 +22,7 @@ inline constexpr int kMaxEnvReplacements = 128;
 // inside single quotes. Blanks in front of that ";" belong to the value.
 std::string_view CutValue(std::string_view afterAssign);
 
-enum class EnvResult : std::uint8_t { replaced, nameTooLong, tooManyReplacements };
+enum class EnvResult : std::uint8_t { kReplaced, kNameTooLong, kTooManyReplacements };
 
 // Replaces every %NAME% by the value of that environment variable (empty when unset),
 // searching again from the start after each replacement. Stops, leaving the rest as it

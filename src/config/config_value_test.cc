@@ -59,7 +59,7 @@ TEST_F(EnvReferenceTest, ReplacesReferencesAgainFromTheStart) {
   };
   for (const auto& c : cases) {
     std::string value(c.raw);
-    EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::replaced) << c.raw;
+    EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::kReplaced) << c.raw;
     EXPECT_EQ(value, c.value) << c.raw;
   }
 }
@@ -67,18 +67,18 @@ TEST_F(EnvReferenceTest, ReplacesReferencesAgainFromTheStart) {
 TEST_F(EnvReferenceTest, NameOfMoreThan80CharactersStopsTheReplacing) {
   const std::string name80(80, 'N');
   std::string value = "%" + name80 + "%%TLX_DIR%";
-  EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::replaced);
+  EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::kReplaced);
   EXPECT_EQ(value, "C:\\TMP") << "an unset name of 80 characters is replaced by nothing";
 
   const std::string tooLong = "%" + std::string(81, 'N') + "%%TLX_DIR%";
   value = tooLong;
-  EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::nameTooLong);
+  EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::kNameTooLong);
   EXPECT_EQ(value, tooLong);
 }
 
 TEST_F(EnvReferenceTest, SelfReferenceEndsAtTheLimit) {
   std::string value = "A%TLX_SELF%";
-  EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::tooManyReplacements);
+  EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::kTooManyReplacements);
   EXPECT_EQ(value, "A%TLX_SELF%" + std::string(kMaxEnvReplacements, 'x'));
 }
 
@@ -86,7 +86,7 @@ TEST_F(EnvReferenceTest, ResultIsCutAt255Characters) {
   const std::string long300(300, 'L');
   ::setenv("TLX_DIR", long300.c_str(), 1);
   std::string value = "%TLX_DIR%";
-  EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::replaced);
+  EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::kReplaced);
   EXPECT_EQ(value, std::string(kMaxValueLength, 'L'));
 }
 

@@ -165,21 +165,46 @@ Time Now() {
   return t;
 }
 
+namespace {
+
+// value in decimal with leading zeros to at least width digits, as "%0*u" would write it;
+// every mail's closing line and every log stamp takes this path, so it avoids printf.
+char* PutNumber(char* out, unsigned value, int width) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (; width > n; --width) *out++ = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+// Three numbers joined by sep; the widths of a date or a time of day.
+std::string_view Joined(char (&buffer)[24], unsigned a, unsigned b, unsigned c, int lastWidth,
+                        char sep) {
+  char* out = PutNumber(buffer, a, 2);
+  *out++ = sep;
+  out = PutNumber(out, b, 2);
+  *out++ = sep;
+  out = PutNumber(out, c, lastWidth);
+  return {buffer, static_cast<std::size_t>(out - buffer)};
+}
+
+}  // namespace
+
 text::FixedText<11> DateToString(Date d, char sep) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02u%c%02u%c%04u", unsigned{d.day}, sep, unsigned{d.month},
-                sep, unsigned{d.year});
+  char buffer[24];
   text::FixedText<11> s;
-  text::Assign(s, buffer);
+  text::Assign(s, Joined(buffer, d.day, d.month, d.year, 4, sep));
   return s;
 }
 
 text::FixedText<9> TimeToString(Time t, char sep) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02u%c%02u%c%02u", unsigned{t.hour}, sep,
-                unsigned{t.minute}, sep, unsigned{t.second});
+  char buffer[24];
   text::FixedText<9> s;
-  text::Assign(s, buffer);
+  text::Assign(s, Joined(buffer, t.hour, t.minute, t.second, 2, sep));
   return s;
 }
 

@@ -93,5 +93,25 @@ TEST_F(DosPathTest, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(HostPath("\x84.txt"), "\x84.TXT");
 }
 
+// The program lists a directory once; what others add to it afterwards is found all the
+// same, and a new run (no listings) finds the same names.
+TEST_F(DosPathTest, NamesAddedByOthersAfterTheListingAreFound) {
+  MakeFile("Box/One.Txt");
+  EXPECT_EQ(HostPath("BOX\\ONE.TXT"), "Box/One.Txt");
+  MakeFile("Box/Two.Txt");
+  MakeFile("Box/Sub/Three.Txt");
+  EXPECT_EQ(HostPath("BOX\\TWO.TXT"), "Box/Two.Txt");
+  EXPECT_EQ(HostPath("box\\sub\\three.txt"), "Box/Sub/Three.Txt");
+  EXPECT_EQ(HostPath("BOX\\FOUR.TXT"), "Box/FOUR.TXT");
+  ForgetListings();
+  EXPECT_EQ(HostPath("BOX\\TWO.TXT"), "Box/Two.Txt");
+}
+
+TEST_F(DosPathTest, ExactHostPathLooksNothingUp) {
+  MakeFile("Box/One.Txt");
+  EXPECT_EQ(ExactHostPath("BOX\\ONE.TXT"), "BOX/ONE.TXT");
+  EXPECT_EQ(ExactHostPath("Q:\\Box\\One.Txt"), dir_.path() + "/Box/One.Txt");
+}
+
 }  // namespace
 }  // namespace fileio

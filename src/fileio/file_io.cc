@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -17,7 +18,7 @@
 
 namespace fileio {
 
-enum class BufferState : std::uint8_t { idle, reading, writing };
+enum class BufferState : std::uint8_t { kIdle, kReading, kWriting };
 
 // Invariant: while writing, buffer[0, bufferCount) is pending output for the file bytes
 // [bufferStart, bufferStart + bufferCount) and position == bufferStart + bufferCount after
@@ -25,16 +26,17 @@ enum class BufferState : std::uint8_t { idle, reading, writing };
 struct OpenFileRecord {
   int handle = -1;
   bool standardHandle = false;  // fds 0 to 2 belong to the process, not to this layer
+  bool regular = false;         // a disk file: its length is known and it can seek
   std::int16_t status = 0;
   std::uint32_t physicalPos = 0;
   std::uint32_t position = 0;
   std::uint32_t length = 0;
-  BufferState state = BufferState::idle;
+  BufferState state = BufferState::kIdle;
   std::uint32_t bufferStart = 0;
-  std::uint16_t bufferCount = 0;
+  std::uint32_t bufferCount = 0;
   OpenFileRecord* previous = nullptr;  // the registry, in the order of opening
   OpenFileRecord* next = nullptr;
-  std::array<char, kBufferSize> buffer;
+  std::array<char, kWriteBufferSize> buffer;
 };
 
 namespace {
@@ -45,6 +47,91 @@ constexpr char kCtrlZ = 26;
 
 OpenFileRecord* firstOpen = nullptr;
 OpenFileRecord* lastOpen = nullptr;
+
+struct ArmedFault {
+  Fault kind = Fault::kNone;
+  std::uint32_t countdown = 0;
+  int error = 0;
+  bool lasting = false;
+  std::uint32_t injected = 0;
+};
+ArmedFault armedFault;
+
+// TRUE (with errno set) when the armed fault hits this call of the kind.
+bool Injected(Fault kind) {
+  if (armedFault.kind != kind) [[likely]]
+    return false;
+  if (armedFault.countdown > 1) {
+    --armedFault.countdown;
+    return false;
+  }
+  if (!armedFault.lasting) armedFault.kind = Fault::kNone;
+  ++armedFault.injected;
+  errno = armedFault.error;
+  return true;
+}
+
+// The system calls that can fail as a disk does, each with its fault.
+int SysOpen(const std::string& path, int flags, mode_t mode) {
+  if (Injected(Fault::kOpen)) return -1;
+  return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+}
+
+ssize_t SysRead(int handle, char* data, std::size_t n) {
+  if (Injected(Fault::kRead)) return -1;
+  return ::read(handle, data, n);
+}
+
+ssize_t SysWrite(int handle, const char* data, std::size_t n) {
+  if (Injected(Fault::kWrite)) return -1;
+  return ::write(handle, data, n);
+}
+
+int SysFsync(int handle) {
+  if (Injected(Fault::kFsync)) return -1;
+  return ::fsync(handle);
+}
+
+int SysRename(const std::string& from, const std::string& to) {
+  if (Injected(Fault::kRename)) return -1;
+  return ::rename(from.c_str(), to.c_str());
+}
+
+bool IsMissing(int error) {
+  return error == ENOENT || error == ENOTDIR;
+}
+
+// Runs call (a system call on a host path: negative with errno set on failure) on an
+// existing file: on the name as written, and only when that is missing on its
+// case-insensitive match. path receives the host path of the last attempt.
+template <typename Call>
+int OnExistingFile(std::string_view name, std::string& path, Call call) {
+  path = ExactHostPath(name);
+  int result = call(path);
+  if (result >= 0 || !IsMissing(errno)) return result;
+  std::string resolved;
+  const bool complete = ResolveHostPath(name, resolved);
+  if (resolved != path) {
+    path = resolved;
+    result = call(path);
+    if (result >= 0 || !IsMissing(errno)) return result;
+  }
+  if (!complete) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Every component was listed, yet the file is missing: someone else has changed the
+  // directories since they were listed.
+  ForgetListings();
+  const std::string tried = path;
+  ResolveHostPath(name, resolved);
+  if (resolved == tried || resolved == ExactHostPath(name)) {
+    errno = ENOENT;
+    return -1;
+  }
+  path = resolved;
+  return call(path);
+}
 
 void Register(OpenFileRecord* r) {
   r->previous = lastOpen;
@@ -72,7 +159,7 @@ void Seek(OpenFileRecord& r, std::uint32_t to) {
 std::uint32_t WriteAll(int handle, const char* data, std::uint32_t n) {
   std::uint32_t stored = 0;
   while (stored < n) {
-    const ssize_t put = ::write(handle, data + stored, n - stored);
+    const ssize_t put = SysWrite(handle, data + stored, n - stored);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;
     stored += static_cast<std::uint32_t>(put);
@@ -81,7 +168,7 @@ std::uint32_t WriteAll(int handle, const char* data, std::uint32_t n) {
 }
 
 void ChangeOver(OpenFileRecord& r, BufferState to) {
-  if (r.state == BufferState::writing && r.bufferCount > 0) {
+  if (r.state == BufferState::kWriting && r.bufferCount > 0) {
     if (r.physicalPos != r.bufferStart) Seek(r, r.bufferStart);
     const std::uint32_t stored = WriteAll(r.handle, r.buffer.data(), r.bufferCount);
     if (stored < r.bufferCount) r.status = kShortWrite;
@@ -97,26 +184,26 @@ void ChangeOver(OpenFileRecord& r, BufferState to) {
 // position is reached by reading on and skipping bytes inside the buffer.
 bool Fill(OpenFileRecord& r) {
   if (r.position < r.physicalPos || r.position - r.physicalPos > kBufferSize) {
-    ChangeOver(r, BufferState::idle);
+    ChangeOver(r, BufferState::kIdle);
   }
-  r.state = BufferState::reading;
+  r.state = BufferState::kReading;
   r.bufferStart = r.physicalPos;
   ssize_t got;
   do {
-    got = ::read(r.handle, r.buffer.data(), kBufferSize);
+    got = SysRead(r.handle, r.buffer.data(), kBufferSize);
   } while (got < 0 && errno == EINTR);
   r.status = got < 0 ? ErrorCode() : 0;
-  r.bufferCount = got < 0 ? 0 : static_cast<std::uint16_t>(got);
+  r.bufferCount = got < 0 ? 0 : static_cast<std::uint32_t>(got);
   r.physicalPos += r.bufferCount;
   return r.bufferCount > 0;
 }
 
 void PrepareToRead(OpenFileRecord& r) {
-  if (r.state == BufferState::writing) ChangeOver(r, BufferState::reading);
+  if (r.state == BufferState::kWriting) ChangeOver(r, BufferState::kReading);
 }
 
 std::uint32_t BytesAhead(const OpenFileRecord& r) {
-  if (r.state != BufferState::reading || r.position < r.bufferStart) return 0;
+  if (r.state != BufferState::kReading || r.position < r.bufferStart) return 0;
   const std::uint32_t offset = r.position - r.bufferStart;
   return offset < r.bufferCount ? r.bufferCount - offset : 0;
 }
@@ -133,15 +220,56 @@ char CurrentByte(const OpenFileRecord& r) {
   return r.buffer[r.position - r.bufferStart];
 }
 
+// The length of the text in front of the first CR, LF or Ctrl-Z of data[0, n), or n. All
+// three are control characters, which text lines hardly hold otherwise: eight bytes at a
+// time are tested for any byte below 32, and only such a byte is looked at by itself. This
+// is the inner loop of every line read, and lines are too short for a search per stop byte.
+std::size_t LineTextLength(const char* data, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    // A high bit for every byte below 32; the lowest one marks the first such byte, which
+    // is all that is used (higher marks may be false, from the borrow).
+    const std::uint64_t below = (word - kOnes * 32) & ~word & kHighs;
+    if (below == 0) {
+      i += 8;
+      continue;
+    }
+    const int first = std::endian::native == std::endian::little ? __builtin_ctzll(below)
+                                                                 : __builtin_clzll(below);
+    const std::size_t at = i + static_cast<std::size_t>(first) / 8;
+    const char c = data[at];
+    if (c == '\n' || c == '\r' || c == kCtrlZ) return at;
+    i = at + 1;
+  }
+  for (; i < n; ++i) {
+    const char c = data[i];
+    if (c == '\n' || c == '\r' || c == kCtrlZ) return i;
+  }
+  return n;
+}
+
 void Put(OpenFileRecord& r, const char* data, std::uint32_t n) {
-  if (r.state != BufferState::writing || r.position != r.bufferStart + r.bufferCount) {
-    ChangeOver(r, BufferState::writing);
+  // Streaming out, nearly every piece lands behind the pending output in the buffer.
+  if (r.state == BufferState::kWriting && r.position == r.bufferStart + r.bufferCount &&
+      n <= kWriteBufferSize - r.bufferCount) [[likely]] {
+    std::memcpy(r.buffer.data() + r.bufferCount, data, n);
+    r.bufferCount += n;
+    r.position += n;
+    r.length = std::max(r.length, r.position);
+    return;
+  }
+  if (r.state != BufferState::kWriting || r.position != r.bufferStart + r.bufferCount) {
+    ChangeOver(r, BufferState::kWriting);
   }
   while (n > 0) {
-    if (r.bufferCount == kBufferSize) ChangeOver(r, BufferState::writing);
-    const std::uint32_t chunk = std::min<std::uint32_t>(n, kBufferSize - r.bufferCount);
+    if (r.bufferCount == kWriteBufferSize) ChangeOver(r, BufferState::kWriting);
+    const std::uint32_t chunk = std::min<std::uint32_t>(n, kWriteBufferSize - r.bufferCount);
     std::memcpy(r.buffer.data() + r.bufferCount, data, chunk);
-    r.bufferCount = static_cast<std::uint16_t>(r.bufferCount + chunk);
+    r.bufferCount = r.bufferCount + chunk;
     r.position += chunk;
     data += chunk;
     n -= chunk;
@@ -171,7 +299,8 @@ bool OpenHandle(File& f, int handle, bool standardHandle, bool atEnd) {
   }
   r->handle = handle;
   r->standardHandle = standardHandle;
-  if (S_ISREG(st.st_mode)) {
+  r->regular = S_ISREG(st.st_mode);
+  if (r->regular) {
     r->length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(st.st_size), std::numeric_limits<std::uint32_t>::max()));
   }
@@ -181,15 +310,27 @@ bool OpenHandle(File& f, int handle, bool standardHandle, bool atEnd) {
   return true;
 }
 
-bool OpenHostFile(File& f, std::string_view name, int flags, bool atEnd) {
-  const int handle = ::open(HostPath(name).c_str(), flags | O_CLOEXEC, 0666);
+bool OpenExisting(File& f, std::string_view name, int flags, bool atEnd) {
+  std::string path;
+  const int handle =
+      OnExistingFile(name, path, [flags](const std::string& p) { return SysOpen(p, flags, 0); });
   return handle >= 0 && OpenHandle(f, handle, false, atEnd);
+}
+
+// flags include O_CREAT. The name as given is created unless some letter case of it exists.
+bool OpenCreated(File& f, std::string_view name, int flags, mode_t mode, bool atEnd,
+                 std::string& path) {
+  path = HostPath(name);
+  const int handle = SysOpen(path, flags, mode);
+  if (handle < 0) return false;
+  NoteCreated(path);
+  return OpenHandle(f, handle, false, atEnd);
 }
 
 // FALSE when pending output could not be stored or the operating system reports an error
 // on closing, which is what a replacement must know before it renames.
 bool CloseRecord(File& f) {
-  ChangeOver(*f, BufferState::idle);
+  ChangeOver(*f, BufferState::kIdle);
   bool ok = f->status != kShortWrite;
   if (!f->standardHandle) ok = ::close(f->handle) == 0 && ok;
   Unregister(f);
@@ -236,8 +377,40 @@ void SyncDirectoryOf(const std::string& hostPath) {
   const std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash + 1);
   const int handle = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0) return;
-  ::fsync(handle);
+  SysFsync(handle);
   ::close(handle);
+}
+
+// The protection a replacement takes over from the file it replaces.
+struct Protection {
+  mode_t mode = 0600;
+  bool owned = false;  // uid and gid are the target's
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+Protection ProtectionOf(std::string_view target) {
+  Protection p;
+  struct stat st;
+  std::string path;
+  if (OnExistingFile(target, path,
+                     [&st](const std::string& q) { return ::stat(q.c_str(), &st); }) == 0 &&
+      S_ISREG(st.st_mode)) {
+    p = {static_cast<mode_t>(st.st_mode & 07777), true, st.st_uid, st.st_gid};
+  }
+  return p;
+}
+
+// The owner comes first, as changing it may clear the set-id bits of the mode. A process
+// that may not give a file away leaves it its own.
+bool Protect(int handle, const Protection& p) {
+  if (p.owned && ::fchown(handle, p.uid, p.gid) != 0 && errno != EPERM) return false;
+  return ::fchmod(handle, p.mode) == 0;
+}
+
+void RemoveReplacementFile(Replacement& r) {
+  ::unlink(r.tempPath.c_str());
+  NoteRemoved(r.tempPath);
 }
 
 }  // namespace
@@ -251,15 +424,22 @@ bool OpenFile(File& f, std::string_view name, Access access) {
     // The serial port and the printer have no counterpart on the host.
     return handle <= STDERR_FILENO && OpenHandle(f, static_cast<int>(handle), true, false);
   }
-  return OpenHostFile(f, name, OpenFlags(access), false);
+  return OpenExisting(f, name, OpenFlags(access), false);
 }
 
 bool CreateFile(File& f, std::string_view name, Access access, CreateKind kind) {
   f = nullptr;
-  int flags = OpenFlags(access) | O_CREAT;
-  if (kind == CreateKind::kCreateNew) flags |= O_EXCL;
-  if (kind == CreateKind::kReplace) flags |= O_TRUNC;
-  return OpenHostFile(f, name, flags, kind == CreateKind::kAppend);
+  const bool append = kind == CreateKind::kAppend;
+  const int flags = OpenFlags(access) | (kind == CreateKind::kReplace ? O_TRUNC : 0);
+  // A file that exists under exactly this name costs one open.
+  std::string path = ExactHostPath(name);
+  if (kind != CreateKind::kCreateNew) {
+    const int handle = SysOpen(path, flags, 0);
+    if (handle >= 0) return OpenHandle(f, handle, false, append);
+    if (!IsMissing(errno)) return false;
+  }
+  const int createFlags = flags | O_CREAT | (kind == CreateKind::kCreateNew ? O_EXCL : 0);
+  return OpenCreated(f, name, createFlags, 0666, append, path);
 }
 
 bool CreateTempFile(File& f, std::string& name, Access access) {
@@ -272,7 +452,7 @@ void CloseFile(File& f) {
 }
 
 void FlushFile(File f) {
-  if (f != nullptr) ChangeOver(*f, BufferState::idle);
+  if (f != nullptr) ChangeOver(*f, BufferState::kIdle);
 }
 
 void CloseAllFiles() {
@@ -308,6 +488,10 @@ std::uint32_t FileLength(File f) {
   return f->length;
 }
 
+bool CanReposition(File f) {
+  return f->regular;
+}
+
 bool AtEnd(File f) {
   return f->position >= f->length;
 }
@@ -322,15 +506,22 @@ void ReadLine(File f, text::Text s) {
   const std::size_t limit = s.size() - 1;
   std::size_t stored = 0;
   while (stored < limit && EnsureByte(*f)) {
-    const char c = CurrentByte(*f);
+    const char* ahead = f->buffer.data() + (f->position - f->bufferStart);
+    const std::size_t n = std::min<std::size_t>(BytesAhead(*f), limit - stored);
+    const std::size_t text = LineTextLength(ahead, n);
+    std::memcpy(s.data() + stored, ahead, text);
+    stored += text;
+    f->position += static_cast<std::uint32_t>(text);
+    if (text == n) continue;
+    // The line end or Ctrl-Z is consumed; a CR LF or LF CR pair is one line end, even
+    // when the buffer boundary falls between its bytes.
+    const char stop = ahead[text];
     ++f->position;
-    if (c == '\r' || c == '\n') {
-      const char partner = c == '\r' ? '\n' : '\r';
+    if (stop != kCtrlZ) {
+      const char partner = stop == '\r' ? '\n' : '\r';
       if (EnsureByte(*f) && CurrentByte(*f) == partner) ++f->position;
-      break;
     }
-    if (c == kCtrlZ) break;
-    s[stored++] = c;
+    break;
   }
   s[stored] = '\0';
 }
@@ -371,41 +562,74 @@ void WriteLine(File f, std::string_view s) {
 
 bool FileExists(std::string_view name) {
   struct stat st;
-  return ::stat(HostPath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  std::string path;
+  return OnExistingFile(name, path,
+                        [&st](const std::string& p) { return ::stat(p.c_str(), &st); }) == 0 &&
+         !S_ISDIR(st.st_mode);
 }
 
 bool DeleteFile(std::string_view name) {
-  return ::unlink(HostPath(name).c_str()) == 0;
+  std::string path;
+  if (OnExistingFile(name, path, [](const std::string& p) { return ::unlink(p.c_str()); }) != 0) {
+    return false;
+  }
+  NoteRemoved(path);
+  return true;
 }
 
-// As on DOS, a rename never replaces an existing file.
+// As on DOS, a rename never replaces an existing file, whatever its letter case.
 bool RenameFile(std::string_view from, std::string_view to) {
-  const std::string target = HostPath(to);
   struct stat st;
-  if (::lstat(target.c_str(), &st) == 0) return false;
-  return ::rename(HostPath(from).c_str(), target.c_str()) == 0;
+  std::string target;
+  if (OnExistingFile(to, target, [&st](const std::string& p) { return ::lstat(p.c_str(), &st); }) ==
+      0) {
+    return false;
+  }
+  target = HostPath(to);
+  std::string source;
+  if (OnExistingFile(from, source,
+                     [&target](const std::string& p) { return SysRename(p, target); }) != 0) {
+    return false;
+  }
+  NoteRemoved(source);
+  NoteCreated(target);
+  return true;
 }
 
 bool BeginReplacement(Replacement& r, std::string_view target) {
   r.file = nullptr;
   r.target.assign(target);
   r.tempName = ReplacementName(target);
-  return CreateFile(r.file, r.tempName, Access::kWriteOnly, CreateKind::kReplace);
+  const Protection protection = ProtectionOf(target);
+  // A leftover is removed rather than truncated: it may be a link to some other file, and
+  // a new file is never readable by anyone the protection does not allow.
+  DeleteFile(r.tempName);
+  if (!OpenCreated(r.file, r.tempName, O_WRONLY | O_CREAT | O_EXCL, 0600, false, r.tempPath)) {
+    return false;
+  }
+  if (!Protect(r.file->handle, protection)) {
+    CloseRecord(r.file);
+    RemoveReplacementFile(r);
+    return false;
+  }
+  return true;
 }
 
 bool CommitReplacement(Replacement& r) {
   if (r.file == nullptr) return false;
   FlushFile(r.file);
-  bool ok = r.file->status == 0 && ::fsync(r.file->handle) == 0;
+  bool ok = r.file->status == 0 && SysFsync(r.file->handle) == 0;
   ok = CloseRecord(r.file) && ok;
-  const std::string temp = HostPath(r.tempName);
-  if (ok) ok = ::rename(temp.c_str(), HostPath(r.target).c_str()) == 0;
+  const std::string target = ok ? HostPath(r.target) : std::string();
+  if (ok) ok = SysRename(r.tempPath, target) == 0;
   if (!ok) {
-    ::unlink(temp.c_str());
+    RemoveReplacementFile(r);
     return false;
   }
+  NoteRemoved(r.tempPath);
+  NoteCreated(target);
   // The rename is in place; a failed directory sync only weakens its durability.
-  SyncDirectoryOf(temp);
+  SyncDirectoryOf(r.tempPath);
   return true;
 }
 
@@ -413,7 +637,15 @@ void AbortReplacement(Replacement& r) {
   // Without an open file the name may belong to someone else's file: nothing to remove.
   if (r.file == nullptr) return;
   CloseFile(r.file);
-  DeleteFile(r.tempName);
+  RemoveReplacementFile(r);
+}
+
+void SetFaultForTesting(Fault kind, std::uint32_t nth, int error, bool lasting) {
+  armedFault = {kind, nth, error, lasting, 0};
+}
+
+std::uint32_t InjectedFaultsForTesting() {
+  return armedFault.injected;
 }
 
 }  // namespace fileio

@@ -1,16 +1,20 @@
 // The one buffered layer through which the program reads and writes files. Every open file
-// has one 4096-byte buffer; text is read line by line into caller buffers, DOS line ends
-// are written, binary records are read and written as bytes. All open files are kept in a
-// registry so that everything still open is flushed and closed when the program ends.
+// has one buffer: reading fills kBufferSize bytes of it at a time, which suits the records
+// read here and there in the state files; writing collects up to kWriteBufferSize bytes,
+// as the INFILE and the log stream out megabytes. Text is read line by line into caller
+// buffers, DOS line ends are written, binary records are read and written as bytes. All open files
+// are kept in a registry so that everything still open is flushed and closed when the program ends.
 //
 // Names are DOS names (backslashes, drive prefixes, any letter case); they are mapped to
 // host paths here and nowhere else (fileio/dos_path.h).
 #ifndef TALLYRIX_FILEIO_FILE_IO_H_
 #define TALLYRIX_FILEIO_FILE_IO_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "text/fixed_text.h"
 
@@ -23,6 +27,7 @@ enum class Origin : std::uint8_t { kFromStart = 0, kFromCurrent = 1, kFromEnd = 
 inline constexpr std::int16_t kNoFile = -32768;
 inline constexpr std::int16_t kShortWrite = -99;
 inline constexpr std::uint32_t kBufferSize = 4096;
+inline constexpr std::uint32_t kWriteBufferSize = 65536;
 
 struct OpenFileRecord;
 // A handle: absent (nullptr) when never opened or when its open failed.
@@ -43,6 +48,9 @@ void CloseAllFiles();
 std::uint32_t SetPos(File f, Origin origin, std::int32_t offset);
 std::uint32_t GetPos(File f);
 std::uint32_t FileLength(File f);
+// FALSE for a pipe, a terminal or a device: their length is unknown (0), so AtEnd holds at
+// once, and SetPos cannot go back; ReadLine and ReadBytes still read on until their end.
+bool CanReposition(File f);
 bool AtEnd(File f);
 std::int16_t FileStatus(File f);
 
@@ -62,17 +70,50 @@ bool RenameFile(std::string_view from, std::string_view to);
 
 // State files are replaced atomically: written into a new file in the target's directory,
 // then flushed to disk and renamed over the target, so a crash leaves the old or the new
-// contents, never a torn file.
+// contents, never a torn file. The new file has a fixed name beside the target ("TALLYRIX.$DA"
+// for "TALLYRIX.DAT"), so a killed run leaves at most that one file, which the next
+// replacement overwrites. It takes the target's mode, and its owner and group where the
+// process may set them; a file that is new gets mode 0600, as state files may hold ballot
+// keys.
 struct Replacement {
   File file = nullptr;
   std::string tempName;  // DOS name of the new file
+  std::string tempPath;  // its host path
   std::string target;    // DOS name of the file it replaces
 };
+// The three steps of ReplaceFile below, which is what callers use.
 bool BeginReplacement(Replacement& r, std::string_view target);
 // Flushes, syncs, closes and renames; FALSE (and the old file untouched) on any failure.
 bool CommitReplacement(Replacement& r);
 // Closes and removes the new file; the old one stays.
 void AbortReplacement(Replacement& r);
+
+// Replaces target with what write(File) puts into the new file; write answers FALSE to
+// abort and leaves the file open. TRUE once the new contents are durably in place; FALSE,
+// with the old file byte for byte as it was and the new one removed, on any failure.
+template <typename Write>
+bool ReplaceFile(std::string_view target, Write&& write) {
+  static_assert(std::is_invocable_r_v<bool, Write&, File>, "write(File) must answer bool");
+  Replacement r;
+  if (!BeginReplacement(r, target)) return false;
+  if (!write(r.file)) {
+    AbortReplacement(r);
+    return false;
+  }
+  return CommitReplacement(r);
+}
+
+// For tests only: makes the layer fail as a failing disk would. Each kind stands for one
+// call to the operating system: opening or creating a file, reading, writing, syncing a
+// file or directory, renaming.
+enum class Fault : std::uint8_t { kNone = 0, kOpen, kRead, kWrite, kFsync, kRename };
+// Arms one fault: the nth call of the kind from now on (1: the next one) fails with error
+// and, when lasting, so does every later one (a full disk, a read-only directory). kNone
+// disarms it. Unarmed, the layer pays one test of a flag per system call.
+void SetFaultForTesting(Fault kind, std::uint32_t nth = 1, int error = EIO, bool lasting = false);
+// How many calls failed by the armed faults since the last SetFaultForTesting, so a test
+// can tell that its fault was reached.
+std::uint32_t InjectedFaultsForTesting();
 
 }  // namespace fileio
 

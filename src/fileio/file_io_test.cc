@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,10 @@ using testing_support::ScopedTempDir;
 class FileIoTest : public testing::Test {
  protected:
   FileIoTest() : cwd_(dir_.path()) {}
-  ~FileIoTest() override { CloseAllFiles(); }
+  ~FileIoTest() override {
+    CloseAllFiles();
+    SetFaultForTesting(Fault::kNone);
+  }
 
   File Open(const std::string& name, Access access = Access::kReadOnly) {
     File f = nullptr;
@@ -61,6 +66,21 @@ class FileIoTest : public testing::Test {
     return n;
   }
 
+  std::set<std::string> NamesIn(const std::string& relative = ".") const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Join(relative))) {
+      names.insert(e.path().filename().string());
+    }
+    return names;
+  }
+  std::string ContentOf(const std::string& name) {
+    File f = nullptr;
+    if (!OpenFile(f, name, Access::kReadOnly)) return "<none>";
+    std::vector<std::string> lines = Lines(f, 64);
+    CloseFile(f);
+    return lines.empty() ? "" : lines.front();
+  }
+
   ScopedTempDir dir_;
   ScopedCurrentDir cwd_;
 };
@@ -83,6 +103,26 @@ TEST_F(FileIoTest, AllLineEndsYieldTheSameLines) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(LinesOf(c.bytes), (LineList{"one", "two", "", "four"})) << c.kind;
+}
+
+TEST_F(FileIoTest, OtherControlAndHighBytesStayInTheLineWhereverTheLineEndFalls) {
+  // Tabs, ESC and bytes from 128 on look like line ends to a coarse scan; every offset of
+  // the line end against an 8-byte word is tried.
+  const std::string filler =
+      "a\tb\x1b\x8e\xff\x1f"
+      "c\x7f d\x01\x80\x9f";
+  for (std::size_t length = 0; length <= 2 * filler.size(); ++length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += filler[i % filler.size()];
+    for (const std::string end : {"\r\n", "\n", "\r", "\x1a"}) {
+      SCOPED_TRACE(std::to_string(length) + " bytes before end " + std::to_string(end[0]));
+      const std::vector<std::string> lines = LinesOf(text + end + "next\r\n");
+      EXPECT_EQ(lines.front(), text);
+      if (end != "\x1a") {
+        EXPECT_EQ(lines.back(), "next");
+      }
+    }
+  }
 }
 
 TEST_F(FileIoTest, LineEndSplitByTheBufferBoundaryIsOneLineEnd) {
@@ -300,6 +340,17 @@ TEST_F(FileIoTest, StandardNamesAreExactAndNeverClosed) {
   EXPECT_EQ(f, nullptr);
 }
 
+TEST_F(FileIoTest, OnlyDiskFilesCanBeRepositioned) {
+  dir_.Write("DISK.TXT", "a\r\n");
+  File disk = Open("DISK.TXT");
+  EXPECT_TRUE(CanReposition(disk));
+  ASSERT_EQ(::mkfifo(dir_.Join("PIPE").c_str(), 0600), 0);
+  // Opened for reading and writing, so that the open does not wait for a writer.
+  File pipe = Open("PIPE", Access::kReadWrite);
+  EXPECT_FALSE(CanReposition(pipe));
+  EXPECT_TRUE(AtEnd(pipe));
+}
+
 TEST_F(FileIoTest, StatusOfAbsentHandlesAndFailedTransfers) {
   File f = nullptr;
   EXPECT_EQ(FileStatus(f), kNoFile);
@@ -471,6 +522,146 @@ TEST_F(FileIoTest, AbortedOrFailedReplacementKeepsTheOldFile) {
   EXPECT_FALSE(BeginReplacement(r, "NO-SUCH-DIR\\TALLYRIX.DAT"));
   EXPECT_EQ(r.file, nullptr);
   EXPECT_FALSE(CommitReplacement(r));
+}
+
+TEST_F(FileIoTest, OwnChangesKeepCaseInsensitiveLookupsTrue) {
+  dir_.Write("Data.Txt", "data");
+  EXPECT_EQ(ContentOf("DATA.TXT"), "data");  // the directory is listed now
+
+  File f = Create("NEW.TXT", CreateKind::kReplace);
+  WriteString(f, "new");
+  CloseFile(f);
+  EXPECT_EQ(ContentOf("new.txt"), "new");
+  EXPECT_TRUE(RenameFile("new.txt", "Moved.Txt"));
+  EXPECT_FALSE(FileExists("NEW.TXT"));
+  EXPECT_EQ(ContentOf("MOVED.TXT"), "new");
+
+  // A name created after its case variant was deleted is created as given.
+  EXPECT_TRUE(DeleteFile("data.txt"));
+  EXPECT_FALSE(FileExists("DATA.TXT"));
+  f = Create("DATA.TXT", CreateKind::kAppend);
+  WriteString(f, "again");
+  CloseFile(f);
+  EXPECT_EQ(NamesIn(), (std::set<std::string>{"DATA.TXT", "Moved.Txt"}));
+  EXPECT_EQ(ContentOf("data.txt"), "again");
+}
+
+// Between two lookups of one run, another process changes a directory the program has
+// listed. A file it adds is found, whatever its case; a file it removes is not found and no
+// other file is opened in its place.
+TEST_F(FileIoTest, LookupsSeeWhatOthersChangeInAListedDirectory) {
+  std::filesystem::create_directory(dir_.Join("Box"));
+  dir_.Write("Box/Vote.Dat", "vote");
+  dir_.Write("Box/Keep.Txt", "keep");
+  EXPECT_EQ(ContentOf("BOX\\VOTE.DAT"), "vote");
+
+  dir_.Write("Box/Late.Txt", "late");
+  EXPECT_EQ(ContentOf("BOX\\LATE.TXT"), "late");
+
+  std::filesystem::rename(dir_.Join("Box/Vote.Dat"), dir_.Join("Box/vote.DAT"));
+  EXPECT_EQ(ContentOf("box\\VOTE.DAT"), "vote");
+
+  std::filesystem::remove(dir_.Join("Box/vote.DAT"));
+  EXPECT_FALSE(FileExists("BOX\\VOTE.DAT"));
+  EXPECT_EQ(ContentOf("BOX\\VOTE.DAT"), "<none>");
+  EXPECT_FALSE(DeleteFile("BOX\\VOTE.DAT"));
+  File f = Create("BOX\\VOTE.DAT", CreateKind::kReplace);
+  CloseFile(f);
+  EXPECT_EQ(NamesIn("Box"), (std::set<std::string>{"Keep.Txt", "Late.Txt", "VOTE.DAT"}));
+
+  // A twin in another case next to the program's own file: the exact name still wins.
+  dir_.Write("Box/Vote.Dat", "twin");
+  EXPECT_EQ(ContentOf("BOX\\VOTE.DAT"), "");
+  EXPECT_EQ(ContentOf("Box\\Vote.Dat"), "twin");
+  EXPECT_EQ(ContentOf("BOX\\KEEP.TXT"), "keep");
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_F(FileIoTest, ReplaceFileKeepsTheProtectionOfTheTarget) {
+  for (const mode_t mode : {0600, 0640, 0604}) {
+    dir_.Write("TALLYRIX.DAT", "old");
+    ::chmod(dir_.Join("TALLYRIX.DAT").c_str(), mode);
+    EXPECT_TRUE(ReplaceFile("tallyrix.dat", [](File f) {
+      WriteString(f, "new");
+      return true;
+    }));
+    EXPECT_EQ(dir_.Read("TALLYRIX.DAT"), "new");
+    EXPECT_EQ(ModeOf(dir_.Join("TALLYRIX.DAT")), mode) << std::oct << mode;
+  }
+  // A new file may hold ballot keys: only its owner reads it, whatever the umask allows.
+  const mode_t oldMask = ::umask(0);
+  EXPECT_TRUE(ReplaceFile("TALLYRIX.ALS", [](File f) {
+    WriteLine(f, "leader");
+    return true;
+  }));
+  ::umask(oldMask);
+  EXPECT_EQ(ModeOf(dir_.Join("TALLYRIX.ALS")), 0600u);
+  // A leftover of a killed run with a wider mode does not lend it to the new file.
+  dir_.Write("TALLYRIX.$DA", "torn");
+  ::chmod(dir_.Join("TALLYRIX.$DA").c_str(), 0666);
+  ::chmod(dir_.Join("TALLYRIX.DAT").c_str(), 0600);
+  EXPECT_TRUE(ReplaceFile("TALLYRIX.DAT", [](File) { return true; }));
+  EXPECT_EQ(ModeOf(dir_.Join("TALLYRIX.DAT")), 0600u);
+  EXPECT_EQ(NamesIn(), (std::set<std::string>{"TALLYRIX.ALS", "TALLYRIX.DAT"}));
+}
+
+TEST_F(FileIoTest, FailedReplaceFileLeavesTheOldFileAlone) {
+  const std::string old = Pattern(3 * kBufferSize);
+  const struct {
+    const char* what;
+    Fault fault;
+    std::uint32_t nth;
+    bool lasting;
+    int error;
+  } cases[] = {
+      {"the new file cannot be created", Fault::kOpen, 1, false, EACCES},
+      {"a read-only directory", Fault::kOpen, 1, true, EROFS},
+      {"the first write fails", Fault::kWrite, 1, false, EIO},
+      {"the disk fills up after one buffer", Fault::kWrite, 2, true, ENOSPC},
+      {"the file cannot be synced", Fault::kFsync, 1, false, EIO},
+      {"the rename fails", Fault::kRename, 1, false, EIO},
+  };
+  for (const auto& c : cases) {
+    dir_.Write("TALLYRIX.DAT", old);
+    SetFaultForTesting(c.fault, c.nth, c.error, c.lasting);
+    EXPECT_FALSE(ReplaceFile("TALLYRIX.DAT", [](File f) {
+      WriteString(f, std::string(3 * kWriteBufferSize, 'n'));
+      return true;
+    })) << c.what;
+    EXPECT_GE(InjectedFaultsForTesting(), 1u) << c.what;
+    SetFaultForTesting(Fault::kNone);
+    EXPECT_EQ(dir_.Read("TALLYRIX.DAT"), old) << c.what;
+    EXPECT_EQ(NamesIn(), std::set<std::string>{"TALLYRIX.DAT"}) << c.what;
+  }
+  // A writer that gives up aborts the replacement just as well.
+  EXPECT_FALSE(ReplaceFile("TALLYRIX.DAT", [](File f) {
+    WriteString(f, "half");
+    return false;
+  }));
+  EXPECT_EQ(dir_.Read("TALLYRIX.DAT"), old);
+  EXPECT_EQ(NamesIn(), std::set<std::string>{"TALLYRIX.DAT"});
+}
+
+TEST_F(FileIoTest, FaultsHitTheCountedCallOnly) {
+  dir_.Write("A.TXT", "a\r\n");
+  SetFaultForTesting(Fault::kOpen, 2, ENOENT);
+  File first = Open("A.TXT");
+  File f = nullptr;
+  EXPECT_FALSE(OpenFile(f, "A.TXT", Access::kReadOnly));
+  File third = Open("A.TXT");
+  EXPECT_EQ(InjectedFaultsForTesting(), 1u);
+
+  SetFaultForTesting(Fault::kRead, 1, EIO);
+  char line[8] = "junk";
+  ReadLine(first, line);
+  EXPECT_EQ(FileStatus(first), EIO);
+  ReadLine(third, line);
+  EXPECT_STREQ(line, "a");
+  EXPECT_EQ(FileStatus(third), 0);
 }
 
 }  // namespace

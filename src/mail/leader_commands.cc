@@ -1,7 +1,10 @@
 #include "mail/leader_commands.h"
 
+#include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "mail/answer_form.h"
 #include "mail/outfile_reader.h"
@@ -38,9 +41,24 @@ void BeginReply() {
   store::BeginMail(state::replyMail, id);
 }
 
+// The body of a reply that changes the list is held back until the list is on disk, so
+// that no reply confirms a change that a failing disk has lost.
+std::vector<std::string> replyBody;
+std::string replyPart;
+
+void SayPart(std::string_view text) {
+  replyPart.append(text);
+}
+
+void Say(std::string_view text) {
+  replyPart.append(text);
+  replyBody.push_back(std::move(replyPart));
+  replyPart.clear();
+}
+
 void ReplyLine(std::string_view address, std::string_view outcome) {
-  store::WriteMailText(address);
-  store::WriteMailLine(outcome);
+  SayPart(address);
+  Say(outcome);
 }
 
 void LogOutcome(std::string_view address, std::string_view outcome) {
@@ -49,9 +67,25 @@ void LogOutcome(std::string_view address, std::string_view outcome) {
 
 // An empty line, the notice, an empty line.
 void ReplyNotice(std::string_view notice) {
-  store::WriteMailLine("");
-  store::WriteMailLine(notice);
-  store::WriteMailLine("");
+  Say("");
+  Say(notice);
+  Say("");
+}
+
+// Stores a changed list before the reply goes out; when that fails, the table is put back
+// as it was before the mail, and the reply says so instead of confirming anything.
+void StoreAndReply(bool changed, const std::array<state::LeaderEntry, state::kLeaderSlots>& before,
+                   std::string_view operation) {
+  if (changed && !store::WriteChefs(store::leaderListRead)) {
+    state::leaderTable = before;
+    replyBody.clear();
+    ReplyNotice("Die AL-Liste konnte nicht gespeichert werden und bleibt unverändert."_cp);
+    runlog::LogLine(" * (", operation, "): AL-Liste nicht gespeichert, Änderungen verworfen"_cp);
+  }
+  for (const std::string& line : replyBody) store::WriteMailLine(line);
+  replyBody.clear();
+  replyPart.clear();
+  store::EndMail();
 }
 
 Address Normalized(std::string_view line) {
@@ -84,7 +118,7 @@ bool EnterLeader(std::string_view line) {
   // Asked of the normalised address: "sysop@" loses its empty box and with it the "@", and
   // would otherwise enter a SYSOP entry, which makes every sysop a vote leader.
   if (address.view().find('@') == std::string_view::npos) {
-    store::WriteMailLine(" '@' fehlt");
+    Say(" '@' fehlt");
     runlog::LogLine(" ! '@' fehlt");
     return false;
   }
@@ -112,10 +146,10 @@ bool RemoveListedLeader(std::string_view line) {
   }
   if (state::leaderTable[index].source == state::LeaderSource::kFromSettings) {
     ReplyLine(address.view(), " kann nicht per Mail gelöscht werden!"_cp);
-    store::WriteMailLine("");
-    store::WriteMailText("Der Eintrag muß manuell aus dem "_cp);
-    store::WriteMailText(kDefaultConfigFile);
-    store::WriteMailLine(" entfernt werden.");
+    Say("");
+    SayPart("Der Eintrag muß manuell aus dem "_cp);
+    SayPart(kDefaultConfigFile);
+    Say(" entfernt werden.");
     return false;
   }
   store::RemoveLeader(index);
@@ -145,11 +179,13 @@ void DoNewAL(state::MailRecord& mail) {
     return;
   }
   BeginReply();
-  if (ForEachBodyLine(EnterLeader) == 0) {
+  const auto before = state::leaderTable;
+  const int entered = ForEachBodyLine(EnterLeader);
+  if (entered == 0) {
     ReplyNotice("Keine neue Adresse eingetragen!");
     runlog::LogLine("   keine neue Adresse eingetragen");
   }
-  store::EndMail();
+  StoreAndReply(entered > 0, before, "DoNewAL");
 }
 
 void DoDeleteAL(state::MailRecord& mail) {
@@ -159,11 +195,13 @@ void DoDeleteAL(state::MailRecord& mail) {
     return;
   }
   BeginReply();
-  if (ForEachBodyLine(RemoveListedLeader) == 0) {
+  const auto before = state::leaderTable;
+  const int removed = ForEachBodyLine(RemoveListedLeader);
+  if (removed == 0) {
     ReplyNotice("Es wurde keine Adresse gelöscht!"_cp);
     runlog::LogLine("   keine Adresse gelöscht"_cp);
   }
-  store::EndMail();
+  StoreAndReply(removed > 0, before, "DoDeleteAL");
 }
 
 void DoListAL(state::MailRecord& mail) {

@@ -2,6 +2,7 @@
 
 #include "state/ballot_table.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,23 @@ text::FixedText<256> followupAddress;
 namespace {
 
 constexpr std::string_view kNoFollowupAddress = "Poster";
+
+// The DOS name of the OUTFILE's copy; empty while the OUTFILE is read in place.
+std::string outfileCopy;
+
+// The whole of the source, from its position on, appended to the copy; FALSE on any error
+// in reading or writing.
+bool CopyRest(fileio::File source, fileio::File copy) {
+  std::array<char, fileio::kBufferSize> chunk;
+  std::uint32_t got = 0;
+  do {
+    fileio::ReadBytes(source, chunk.data(), chunk.size(), got);
+    std::uint32_t put = 0;
+    fileio::WriteBytes(copy, chunk.data(), got, put);
+  } while (got == chunk.size());
+  fileio::FlushFile(copy);
+  return fileio::FileStatus(source) == 0 && fileio::FileStatus(copy) == 0;
+}
 
 bool AtEnd() {
   return fileio::AtEnd(runlog::outfileHandle);
@@ -189,8 +207,34 @@ void ApplyHeadBlock() {
 
 void InitOutfileReader() {
   outfilePos = 0;
+  outfileCopy.clear();
   text::Assign(lineBuffer, "");
   text::Assign(followupAddress, kNoFollowupAddress);
+}
+
+bool SpoolOutfile() {
+  if (fileio::CanReposition(runlog::outfileHandle)) return true;
+  fileio::File copy = nullptr;
+  std::string name(state::settings.tmpPath.view());
+  if (!fileio::CreateTempFile(copy, name, fileio::Access::kReadWrite)) return false;
+  if (!CopyRest(runlog::outfileHandle, copy)) {
+    fileio::CloseFile(copy);
+    fileio::DeleteFile(name);
+    return false;
+  }
+  runlog::TraceLine(" ' (SpoolOutfile): Outfile nach '", name, "' kopiert");
+  fileio::CloseFile(runlog::outfileHandle);
+  fileio::SetPos(copy, fileio::Origin::kFromStart, 0);
+  runlog::outfileHandle = copy;
+  outfileCopy = name;
+  return true;
+}
+
+void CloseOutfile() {
+  fileio::CloseFile(runlog::outfileHandle);
+  if (outfileCopy.empty()) return;
+  fileio::DeleteFile(outfileCopy);
+  outfileCopy.clear();
 }
 
 bool ReadMail(state::MailRecord& mail) {

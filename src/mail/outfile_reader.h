@@ -17,7 +17,8 @@
 //
 // ReadMail reads only a mail's header; the body stays in the file and each handler reads
 // it from outfilePos on, by the convention of BeginBody / ReadBodyLine. The file is read
-// once, front to back; the only seeks go back to line starts already seen.
+// once, front to back; the only seeks go back to line starts already seen, so the file must
+// be one that can seek (SpoolOutfile).
 #ifndef TALLYRIX_MAIL_OUTFILE_READER_H_
 #define TALLYRIX_MAIL_OUTFILE_READER_H_
 
@@ -39,6 +40,14 @@ extern text::FixedText<256> followupAddress;
 
 // outfilePos := 0, lineBuffer empty, followupAddress := "Poster".
 void InitOutfileReader();
+
+// The reader goes back to line starts, which a pipe or a terminal cannot do: such an
+// OUTFILE is copied into a temporary file in TmpPath, which then stands in its place as
+// runlog::outfileHandle. FALSE when the copy could not be made; the handle is then left as
+// it was. REQUIRES: runlog::outfileHandle is open and not yet read.
+bool SpoolOutfile();
+// Closes the OUTFILE and removes the copy, if one was made.
+void CloseOutfile();
 
 // Reads the next mail's header from outfilePos on into mail, carrying out the log and
 // head blocks met on the way. TRUE: a mail with a body was read, and outfilePos is its

@@ -278,7 +278,7 @@ TEST_F(OutfileReaderTest, BytesOfAnyValueAndEveryLineEndAreRead) {
   EXPECT_EQ(ReadAll(true), (Lines{"1@X \x84rger|\xff|zwei", "2@X B|b"}));
 }
 
-TEST_F(OutfileReaderTest, ByteSoupNeverStopsTheReader) {
+TEST_F(OutfileReaderTest, ByteSoupNeverStopsTheReaderNorSwallowsTheMailsBehindIt) {
   // Lines made of the characters that steer the reader, in a reproducible jumble.
   constexpr char kSteering[] = "#@:=!?LOGHEADUIVW \r\n\x1a\0x";
   const std::string_view alphabet(kSteering, sizeof kSteering - 1);
@@ -288,13 +288,19 @@ TEST_F(OutfileReaderTest, ByteSoupNeverStopsTheReader) {
     seed = seed * 1103515245u + 12345u;
     soup += alphabet[(seed >> 16) % alphabet.size()];
   }
+  // Whatever the soup left half open, the mails behind it are read whole.
+  soup += "\r\n#T1@X\r\nWErste danach\r\n:eins\r\n#T2@X\r\nWZweite danach\r\n:zwei\r\n";
   text::Assign(state::ballotTable[0].name, "Wahl");
   text::Assign(state::ballotTable[0].publicationId, "#");
-  WriteOutfileBytes(soup);
-  ReadAll(true);
-  fileio::CloseFile(runlog::outfileHandle);
-  WriteOutfileBytes(soup);
-  ReadAll(false);
+  for (bool readBodies : {true, false}) {
+    SCOPED_TRACE(readBodies ? "with bodies" : "without bodies");
+    WriteOutfileBytes(soup);
+    const Lines mails = ReadAll(readBodies);
+    ASSERT_GE(mails.size(), 2u);
+    EXPECT_EQ(mails[mails.size() - 2], readBodies ? "T1@X Erste danach|eins" : "T1@X Erste danach");
+    EXPECT_EQ(mails.back(), readBodies ? "T2@X Zweite danach|zwei" : "T2@X Zweite danach");
+    fileio::CloseFile(runlog::outfileHandle);
+  }
 }
 
 TEST_F(OutfileReaderTest, ContinuedSubjectsTakeTheFirstHashLineOfTheBody) {

@@ -30,18 +30,18 @@ using CommandHandler = void (*)(state::MailRecord& mail);
 
 // What a row of the command table compares with the subject.
 enum class Word : std::uint8_t {
-  fixed,            // the row's word
-  helpListSetting,  // the value of HelpListCommand
-  helpEntry,        // the command of a help entry, the whole subject
-  anySubject,       // every subject: the last row
+  kFixed,            // the row's word
+  kHelpListSetting,  // the value of HelpListCommand
+  kHelpEntry,        // the command of a help entry, the whole subject
+  kAnySubject,       // every subject: the last row
 };
 
 // What the dispatch line of the mail's log entry says once the row is chosen.
 enum class Logged : std::uint8_t {
-  text,            // the row's text
-  word,            // the word that matched
-  subject,         // the whole subject
-  textAndSubject,  // the row's text, then the subject
+  kText,            // the row's text
+  kWord,            // the word that matched
+  kSubject,         // the whole subject
+  kTextAndSubject,  // the row's text, then the subject
 };
 
 struct Command {
@@ -68,7 +68,7 @@ void ForKind(state::MailRecord& mail) {
 }
 
 constexpr Command Ballot(std::string_view word, CommandHandler handler = nullptr) {
-  return {Word::fixed, word, Logged::word, {}, handler, true};
+  return {Word::kFixed, word, Logged::kWord, {}, handler, true};
 }
 
 constexpr const ballots::KindCommands& kCfv =
@@ -78,14 +78,15 @@ constexpr const ballots::KindCommands& kCfo =
 constexpr auto kCfvKind = ballots::BallotKind::kCfv;
 
 constexpr Command Service(std::string_view word) {
-  return {Word::fixed, word, Logged::word, {}, nullptr, false};
+  return {Word::kFixed, word, Logged::kWord, {}, nullptr, false};
 }
 
 // In the order in which the words are tried: "CFV:" before "Stand CFV:" is harmless since
 // only blanks may stand before a word, and "Liste" before "AL Liste" likewise.
 constexpr std::array<Command, 27> kCommands = {{
-    {Word::fixed, kCfv.vote, Logged::text, "Stimmabgabe", ForKind<ballots::DoVote, kCfvKind>, true},
-    {Word::fixed, kCfo.vote, Logged::text, "Stimmabgabe CFO", nullptr, true},
+    {Word::kFixed, kCfv.vote, Logged::kText, "Stimmabgabe", ForKind<ballots::DoVote, kCfvKind>,
+     true},
+    {Word::kFixed, kCfo.vote, Logged::kText, "Stimmabgabe CFO", nullptr, true},
     Ballot(kCfv.status, ForKind<ballots::DoStandCfv, kCfvKind>),
     Ballot(kCfo.status),
     Ballot("Liste"),
@@ -101,19 +102,19 @@ constexpr std::array<Command, 27> kCommands = {{
     Ballot(kCfo.stop),
     Ballot(kCfv.extend, ForKind<ballots::DoTimeCfv, kCfvKind>),
     Ballot(kCfo.extend),
-    {Word::fixed, "Neuer AL", Logged::word, {}, mail::DoNewAL, false},
-    {Word::fixed, "Lösche AL"_cp, Logged::word, {}, mail::DoDeleteAL, false},
-    {Word::fixed, "AL Liste", Logged::word, {}, mail::DoListAL, false},
+    {Word::kFixed, "Neuer AL", Logged::kWord, {}, mail::DoNewAL, false},
+    {Word::kFixed, "Lösche AL"_cp, Logged::kWord, {}, mail::DoDeleteAL, false},
+    {Word::kFixed, "AL Liste", Logged::kWord, {}, mail::DoListAL, false},
     Service("Neue Hilfe:"),
     Service("Lösche Hilfe:"_cp),
     Service("Ändere Hilfe:"_cp),
     Service("Hilfe Liste"),
-    {Word::helpListSetting, {}, Logged::word, {}, nullptr, false},
+    {Word::kHelpListSetting, {}, Logged::kWord, {}, nullptr, false},
     // Delivery needs the entry; its handler finds it again with FindHelpForSubject.
-    {Word::helpEntry, {}, Logged::subject, {}, nullptr, false},
-    {Word::anySubject,
+    {Word::kHelpEntry, {}, Logged::kSubject, {}, nullptr, false},
+    {Word::kAnySubject,
      {},
-     Logged::textAndSubject,
+     Logged::kTextAndSubject,
      "unbekanntes Kommando: ",
      AnswerUnknownCommand,
      false},
@@ -122,9 +123,9 @@ constexpr std::array<Command, 27> kCommands = {{
 // The word of a row, or empty for the rows that match without one.
 std::string_view WordOf(const Command& command) {
   switch (command.kind) {
-    case Word::fixed:
+    case Word::kFixed:
       return command.word;
-    case Word::helpListSetting:
+    case Word::kHelpListSetting:
       return state::settings.helpListCommand.view();
     default:
       return {};
@@ -133,12 +134,12 @@ std::string_view WordOf(const Command& command) {
 
 bool Matches(const Command& command, std::string_view subject) {
   switch (command.kind) {
-    case Word::fixed:
-    case Word::helpListSetting:
+    case Word::kFixed:
+    case Word::kHelpListSetting:
       return text::MatchCommand(WordOf(command), subject);
-    case Word::helpEntry:
+    case Word::kHelpEntry:
       return FindHelpForSubject(subject) != nullptr;
-    case Word::anySubject:
+    case Word::kAnySubject:
       return true;
   }
   return false;
@@ -146,16 +147,16 @@ bool Matches(const Command& command, std::string_view subject) {
 
 void LogCommand(const Command& command, std::string_view subject) {
   switch (command.logged) {
-    case Logged::text:
+    case Logged::kText:
       runlog::LogLine(command.text);
       break;
-    case Logged::word:
+    case Logged::kWord:
       runlog::LogLine(WordOf(command));
       break;
-    case Logged::subject:
+    case Logged::kSubject:
       runlog::LogLine(subject);
       break;
-    case Logged::textAndSubject:
+    case Logged::kTextAndSubject:
       runlog::LogPart(command.text);
       runlog::LogLine(subject);
       break;

@@ -23,15 +23,10 @@
 namespace run {
 namespace {
 
+using testing_support::Cp437;
 using testing_support::Lines;
 
 constexpr std::string_view kDemonNames = "Programm Watchdog System Dämon Daemon Demon"_cp;
-
-Lines Cp437(const Lines& utf8) {
-  Lines out;
-  for (const std::string& line : utf8) out.push_back(text::Utf8ToCp437(line));
-  return out;
-}
 
 // Settings as a box installs them: every switch on, the default program names.
 void DefaultSettings() {

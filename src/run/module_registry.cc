@@ -17,7 +17,11 @@ std::size_t moduleCount = 0;
 
 namespace {
 
-constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The run-time failures (bad memory access, arithmetic fault, illegal instruction, abort)
+// and, behind them, the requests to stop from outside (kill, Ctrl-C, a terminal hanging up).
+constexpr std::array<int, 8> kFatalSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                              SIGABRT, SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t kFirstStopRequest = 5;
 std::array<struct sigaction, kFatalSignals.size()> previousActions{};
 bool handlersInstalled = false;
 bool terminating = false;
@@ -40,15 +44,23 @@ std::string_view ReleaseText(const char& release) {
   }
 }
 
-void OnFatalSignal(int signal, siginfo_t* info, void*) {
+void OnFatalSignal(int signal) {
   RunTerminationProcedures();
   text::ConsoleFlush();
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     if (kFatalSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
   }
-  // A fault repeats when the faulting instruction runs again and then takes its former
-  // course; a signal that was sent (abort, kill) has to be sent once more.
-  if (info == nullptr || info->si_code <= 0) raise(signal);
+  // The signal stays blocked until the handler returns and then takes its former course;
+  // a fault would repeat anyway, but a signal that was sent has to be sent once more.
+  raise(signal);
+}
+
+// The fatal signals from the index on.
+sigset_t SignalSet(std::size_t first) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (std::size_t i = first; i < kFatalSignals.size(); ++i) sigaddset(&set, kFatalSignals[i]);
+  return set;
 }
 
 void TerminateAtExit() {
@@ -106,6 +118,10 @@ void ReportVersions() {
 
 void RunTerminationProcedures() {
   terminating = true;
+  // A stop request waits until the files are closed; it would close them a second time.
+  const sigset_t stopRequests = SignalSet(kFirstStopRequest);
+  sigset_t previousMask;
+  sigprocmask(SIG_BLOCK, &stopRequests, &previousMask);
   // Each record leaves the registry before its procedure runs, so a procedure that ends
   // the program again (Halt, a fault) continues with the ones below it.
   while (moduleCount > 0) {
@@ -114,6 +130,7 @@ void RunTerminationProcedures() {
     r = ModuleRecord{};
     if (terminate != nullptr) terminate();
   }
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   terminating = false;
 }
 
@@ -121,12 +138,19 @@ void InstallTerminationHandlers() {
   if (handlersInstalled) return;
   handlersInstalled = true;
   std::atexit(TerminateAtExit);
+  // A console whose reader has gone must not end the run; its writes just fail.
+  signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
-  action.sa_sigaction = OnFatalSignal;
-  action.sa_flags = SA_SIGINFO | SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnFatalSignal;
+  action.sa_flags = SA_RESETHAND;
+  action.sa_mask = SignalSet(0);
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    sigaction(kFatalSignals[i], &action, &previousActions[i]);
+    sigaction(kFatalSignals[i], nullptr, &previousActions[i]);
+    // A stop request that the caller chose to ignore (nohup, a background job) stays so.
+    const bool ignored =
+        (previousActions[i].sa_flags & SA_SIGINFO) == 0 && previousActions[i].sa_handler == SIG_IGN;
+    if (i >= kFirstStopRequest && ignored) continue;
+    sigaction(kFatalSignals[i], &action, nullptr);
   }
 }
 

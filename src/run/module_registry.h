@@ -48,12 +48,15 @@ text::FixedText<64> VersionLine(const ModuleRecord& record);
 void ReportVersions();
 
 // Calls every termination procedure, newest first, each at most once, then empties the
-// registry. A procedure that calls Halt does not stop the remaining ones.
+// registry. A procedure that calls Halt does not stop the remaining ones; a stop request
+// arriving meanwhile waits until they are done.
 void RunTerminationProcedures();
 
 // Makes RunTerminationProcedures run at every end of the process: std::exit and return
-// from main, and the fatal signals of a run-time failure (bad memory access, arithmetic
-// fault, illegal instruction, abort), after which the signal takes its former course.
+// from main, the fatal signals of a run-time failure (bad memory access, arithmetic fault,
+// illegal instruction, abort) and the requests to stop (SIGTERM, SIGINT, SIGHUP; one that
+// the caller ignores stays ignored), after which the signal takes its former course.
+// SIGPIPE is ignored: a write to a pipe whose reader has gone fails instead.
 void InstallTerminationHandlers();
 
 // An orderly stop with an exit code, e.g. 128 for a data file of the wrong format. The

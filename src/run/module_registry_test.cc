@@ -1,10 +1,13 @@
 #include "run/module_registry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "text/cp437.h"
@@ -102,12 +105,32 @@ TEST(ModuleRegistryDeathTest, EveryEndRunsTheTerminationProcedures) {
         std::exit(0);
       },
       testing::ExitedWithCode(3), "first-ran");
+  for (const int signal : {SIGABRT, SIGTERM, SIGINT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          setUp(nullptr);
+          raise(signal);
+        },
+        testing::KilledBySignal(signal), "first-ran")
+        << strsignal(signal);
+  }
+}
+
+TEST(ModuleRegistryDeathTest, AClosedPipeAndAnIgnoredStopRequestDoNotEndTheProgram) {
   EXPECT_EXIT(
       {
-        setUp(nullptr);
-        std::abort();
+        InitModuleRegistry();
+        RegisterModule("First", 0, 0, ' ', 1997, 1, 1, MarkFirst);
+        signal(SIGHUP, SIG_IGN);
+        InstallTerminationHandlers();
+        raise(SIGHUP);
+        int ends[2];
+        if (pipe(ends) != 0) std::abort();
+        close(ends[0]);
+        if (write(ends[1], "x", 1) != -1 || errno != EPIPE) std::abort();
+        std::exit(0);
       },
-      testing::KilledBySignal(SIGABRT), "first-ran");
+      testing::ExitedWithCode(0), "first-ran");
 }
 
 }  // namespace

@@ -43,41 +43,6 @@ void Phase(std::string_view name) {
   text::ConsoleLine(name);
 }
 
-// Dependencies first; each component registers when its initialisation is done, and the
-// order of registration is the order of the version report.
-void StartComponents() {
-  InitModuleRegistry();
-  RegisterModule("Strings1", 0, 0, '\0', 1997, 1, 24, nullptr);
-  RegisterModule("RandomGen", 0, 0, ' ', 1996, 10, 16, nullptr);
-  RegisterModule("Dictionaries", 0, 0, ' ', 1996, 10, 16, nullptr);
-  RegisterModule("FileIO", 0, 0, ' ', 1997, 8, 18, fileio::CloseAllFiles);
-  dates::InitClock();
-  RegisterModule("TimeNDate", 0, 0, ' ', 1996, 10, 16, nullptr);
-  RegisterModule("CDate", 0, 0, ' ', 1997, 1, 24, nullptr);
-  RegisterModule("Lists", 0, 0, ' ', 1996, 11, 6, nullptr);
-  RegisterModule("ConfigFile", 0, 0, ' ', 1996, 10, 16, nullptr);
-  RegisterModule("Quicksort", 0, 0, ' ', 1996, 10, 16, nullptr);
-  RegisterModule("MausLibrary", 0, 0, ' ', 1996, 10, 16, nullptr);
-
-  runlog::InitRunState();
-  state::InitSettings();
-  state::InitBallotTable();
-  state::InitLeaderTable();
-  state::ClearMail(state::currentMail);
-  state::ClearMail(state::replyMail);
-  state::ReadLocalBoxName();
-  RegisterModule("VoteGlobals", 0, 0, ' ', 1997, 8, 16, nullptr);
-
-  store::InitInfileWriter();
-  mail::InitOutfileReader();
-  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, VoteFilesTermination);
-  RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
-  RegisterModule("VoteCfxFunctions", 0, 0, ' ', 1997, 1, 23, nullptr);
-  RegisterModule("VoteCfvFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
-  RegisterModule("VoteCfoFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
-  RegisterModule("Tallyrix", 0, 0, ' ', 1997, 8, 16, FatalAbort);
-}
-
 void ShowBanner() {
   runlog::runFlags.runCompleted = false;
   text::ConsoleWrite(runlog::Banner());
@@ -99,12 +64,14 @@ bool OpenLog() {
 }
 
 // Proves only that the data file can be opened, or created on a first run; the data file
-// reader opens it again.
+// reader opens it again. A new one is made like every later version of it, by the atomic
+// replacement, which keeps it from other users' eyes: it will hold the ballots' keys.
 bool ProbeDatafile() {
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite) &&
-      !fileio::CreateFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite,
-                          fileio::CreateKind::kCreateNew)) {
+      !(!fileio::FileExists(runlog::fileNames.dataFile) &&
+        fileio::ReplaceFile(runlog::fileNames.dataFile, [](fileio::File) { return true; }) &&
+        fileio::OpenFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite))) {
     runlog::LogLine(" * Konnte Datenfile '"_cp, runlog::fileNames.dataFile,
                     "' nicht öffnen oder neu anlegen!"_cp);
     return false;
@@ -114,9 +81,14 @@ bool ProbeDatafile() {
 }
 
 bool OpenOutfile() {
-  if (fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile, fileio::Access::kReadOnly))
-    return true;
-  runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
+  if (!fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile,
+                        fileio::Access::kReadOnly)) {
+    runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
+    return false;
+  }
+  if (mail::SpoolOutfile()) return true;
+  runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile,
+                  "' nicht lesen: keine temporäre Kopie möglich!"_cp);
   return false;
 }
 
@@ -153,13 +125,48 @@ void FreeGlobalMemory() {
 
 }  // namespace
 
+// Dependencies first; each component registers when its initialisation is done, and the
+// order of registration is the order of the version report.
+void StartComponents() {
+  InitModuleRegistry();
+  RegisterModule("Strings1", 0, 0, '\0', 1997, 1, 24, nullptr);
+  RegisterModule("RandomGen", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("Dictionaries", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("FileIO", 0, 0, ' ', 1997, 8, 18, fileio::CloseAllFiles);
+  dates::InitClock();
+  RegisterModule("TimeNDate", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("CDate", 0, 0, ' ', 1997, 1, 24, nullptr);
+  RegisterModule("Lists", 0, 0, ' ', 1996, 11, 6, nullptr);
+  RegisterModule("ConfigFile", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("Quicksort", 0, 0, ' ', 1996, 10, 16, nullptr);
+  RegisterModule("MausLibrary", 0, 0, ' ', 1996, 10, 16, nullptr);
+
+  runlog::InitRunState();
+  state::InitSettings();
+  state::InitBallotTable();
+  state::InitLeaderTable();
+  state::ClearMail(state::currentMail);
+  state::ClearMail(state::replyMail);
+  state::ReadLocalBoxName();
+  RegisterModule("VoteGlobals", 0, 0, ' ', 1997, 8, 16, nullptr);
+
+  store::InitInfileWriter();
+  mail::InitOutfileReader();
+  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, VoteFilesTermination);
+  RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
+  RegisterModule("VoteCfxFunctions", 0, 0, ' ', 1997, 1, 23, nullptr);
+  RegisterModule("VoteCfvFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
+  RegisterModule("VoteCfoFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
+  RegisterModule("Tallyrix", 0, 0, ' ', 1997, 8, 16, FatalAbort);
+}
+
 bool OpenFiles() {
   return OpenLog() && ProbeDatafile() && OpenOutfile() && CreateInfile();
 }
 
 void CloseFiles() {
   fileio::CloseFile(runlog::infileHandle);
-  fileio::CloseFile(runlog::outfileHandle);
+  mail::CloseOutfile();
   CloseLog();
 }
 
@@ -211,15 +218,17 @@ void FatalAbort() {
   if (runlog::runFlags.runCompleted) return;
   text::ConsoleLine(" * Fataler Fehler: Programm abgebrochen!");
   text::ConsoleLine("                   schließe geöffnete Dateien"_cp);
-  fileio::CloseFile(runlog::infileHandle);
-  fileio::CloseFile(runlog::outfileHandle);
-  CloseLog();
+  CloseFiles();
   fileio::CloseAllFiles();
 }
 
 int TallyrixMain(int argc, char** argv) {
   StartComponents();
   InstallTerminationHandlers();
+  return RunProgram(argc, argv);
+}
+
+int RunProgram(int argc, char** argv) {
   ShowBanner();
   dates::Randomize(dates::SeedFromClock());
   state::InitBallotTable();

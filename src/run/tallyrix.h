@@ -10,6 +10,13 @@ namespace run {
 // The whole program; answers the exit code.
 int TallyrixMain(int argc, char** argv);
 
+// Initialises every component and registers it with the module registry.
+void StartComponents();
+// One run after StartComponents: banner, command line, settings and Main; answers the exit
+// code. Installs no signal handlers, so that a harness in the same process (a fuzzer) can
+// run it again and again.
+int RunProgram(int argc, char** argv);
+
 // Opens the log (appending), proves that the data file can be opened or created, opens the
 // OUTFILE and creates the INFILE; stops at the first failure. Files opened before a failure
 // stay open for CloseFiles.

@@ -51,6 +51,8 @@ void PrepareReply(const MailRecord& incoming) {
 }
 
 void FillPlaceholders(text::Text line) {
+  // Every placeholder word begins with "#"; most template lines hold none.
+  if (text::View(line).find('#') == std::string_view::npos) return;
   for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
     if (placeholderValues[i].empty()) continue;
     text::ReplaceFirst(line, kPlaceholderWords[i], placeholderValues[i]);

@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "fileio/file_io.h"
 #include "runlog/run_state.h"
+#include "state/mausvar_record.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
@@ -18,25 +19,9 @@ text::FixedText<9> localBoxName;
 
 namespace {
 
-// MAUSVAR.DAT holds the box name at offset 63 (length byte, up to 7 characters); older
-// installations leave it empty and keep a short name at offset 50 (length byte, up to 3).
-constexpr std::uint32_t kMausVarBytes = 99;
-constexpr std::size_t kBoxNameOffset = 63;
-constexpr std::size_t kBoxNameChars = 7;
-constexpr std::size_t kShortNameOffset = 50;
-constexpr std::size_t kShortNameChars = 3;
-
 std::string_view Environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string_view(value) : std::string_view();
-}
-
-// A counted text whose length byte may claim more than its field holds.
-std::string_view CountedField(std::span<const char> bytes, std::size_t offset,
-                              std::size_t maxChars) {
-  std::size_t n = static_cast<unsigned char>(bytes[offset]);
-  if (n > maxChars) n = maxChars;
-  return {bytes.data() + offset + 1, n};
 }
 
 // A setting's capacity counts its NUL: the value gets one character less.
@@ -135,14 +120,12 @@ void ReadLocalBoxName() {
 
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) return;
-  std::array<char, kMausVarBytes> bytes{};
+  // A short file reads as zeros behind its end.
+  std::array<char, kMausVarSize> bytes{};
   std::uint32_t got = 0;
-  fileio::ReadBytes(f, bytes.data(), kMausVarBytes, got);
+  fileio::ReadBytes(f, bytes.data(), kMausVarSize, got);
   fileio::CloseFile(f);
-
-  const std::string_view boxName = CountedField(bytes, kBoxNameOffset, kBoxNameChars);
-  text::Assign(localBoxName,
-               boxName.empty() ? CountedField(bytes, kShortNameOffset, kShortNameChars) : boxName);
+  text::Assign(localBoxName, DecodeMausVarBoxName(bytes));
 }
 
 void ReadSettings() {

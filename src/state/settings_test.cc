@@ -8,6 +8,7 @@
 
 #include "config/config_file.h"
 #include "runlog/run_state.h"
+#include "state/mausvar_record.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
@@ -171,16 +172,16 @@ TEST_F(SettingsTest, WithoutSettingsFileEverySettingIsZeroButTmpPath) {
   EXPECT_EQ(runlog::fileNames.leaderList.view(), "TALLYRIX.ALS");
 }
 
-// MAUSVAR.DAT: a counted name at offset 63, or else a counted short name at offset 50.
-std::string MausVar(std::string_view at63, std::string_view at50, std::size_t size = 99) {
+// MAUSVAR.DAT with raw bytes at the two name fields, also such as the encoder never writes.
+std::string MausVar(std::string_view at63, std::string_view at50, std::size_t size = kMausVarSize) {
   std::string bytes(size, '\0');
   auto put = [&](std::size_t offset, std::string_view counted) {
     for (std::size_t i = 0; i < counted.size() && offset + i < size; ++i) {
       bytes[offset + i] = counted[i];
     }
   };
-  put(50, at50);
-  put(63, at63);
+  put(kMausVarShortNameOffset, at50);
+  put(kMausVarBoxNameOffset, at63);
   return bytes;
 }
 

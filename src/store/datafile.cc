@@ -64,8 +64,9 @@ void ReadRecords(fileio::File f) {
     std::uint32_t got = 0;
     fileio::ReadBytes(f, bytes.data(), kRecordSize, got);
     state::DecodeBallot(bytes, ballot);
-    if (got < kRecordSize) return;
+    // Also a short record: its key must be the one the next run reads back.
     ballot.key[kKeyChars] = '\0';
+    if (got < kRecordSize) return;
   }
 }
 
@@ -115,19 +116,12 @@ bool WriteDatafile(DatafileOutcome readOutcome) {
              "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
     return false;
   }
-  fileio::Replacement r;
-  if (!fileio::BeginReplacement(r, DataFileName())) {
-    ReportWriteFailure();
-    return false;
-  }
-  TraceNamed(" ' (WriteDatafile): Datenfile '", "' angelegt");
-  WriteRecords(r.file);
-  if (fileio::FileStatus(r.file) != 0) {
-    fileio::AbortReplacement(r);
-    ReportWriteFailure();
-    return false;
-  }
-  if (!fileio::CommitReplacement(r)) {
+  const bool written = fileio::ReplaceFile(DataFileName(), [](fileio::File f) {
+    TraceNamed(" ' (WriteDatafile): Datenfile '", "' angelegt");
+    WriteRecords(f);
+    return fileio::FileStatus(f) == 0;
+  });
+  if (!written) {
     ReportWriteFailure();
     return false;
   }

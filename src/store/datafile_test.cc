@@ -109,6 +109,11 @@ TEST_F(DatafileTest, KeyIsCutToThirtyCharacters) {
   Store("TaRx0100" + StoredRecord("Wahl", key31));
   ReadDatafile();
   EXPECT_EQ(state::ballotTable[0].key.view(), std::string(30, 'Q'));
+  // Also in a short last record that ends inside the key.
+  state::InitBallotTable();
+  Store("TaRx0100" + StoredRecord("Wahl", key31).substr(0, kRecord - 2));
+  ReadDatafile();
+  EXPECT_EQ(state::ballotTable[0].key.view(), std::string(30, 'Q'));
 }
 
 TEST_F(DatafileTest, EmptyTableIsTheHeaderAlone) {

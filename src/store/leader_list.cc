@@ -113,9 +113,12 @@ text::FixedText<256> SysopAlias(std::string_view address) {
 
 }  // namespace
 
+bool leaderListRead = true;
+
 bool ReadChefs() {
   ReadSettingsLeaders();
-  return ReadListFile();
+  leaderListRead = ReadListFile();
+  return leaderListRead;
 }
 
 bool WriteChefs(bool listRead) {
@@ -128,14 +131,11 @@ bool WriteChefs(bool listRead) {
   if (!HasListEntries()) {
     return fileio::DeleteFile(name) || !fileio::FileExists(name);
   }
-  fileio::Replacement r;
-  if (!fileio::BeginReplacement(r, name)) return ReportWriteFailure();
-  WriteListEntries(r.file);
-  if (fileio::FileStatus(r.file) != 0) {
-    fileio::AbortReplacement(r);
-    return ReportWriteFailure();
-  }
-  return fileio::CommitReplacement(r) || ReportWriteFailure();
+  const bool written = fileio::ReplaceFile(name, [](fileio::File f) {
+    WriteListEntries(f);
+    return fileio::FileStatus(f) == 0;
+  });
+  return written || ReportWriteFailure();
 }
 
 bool FindLeader(std::string_view address, std::size_t& index) {

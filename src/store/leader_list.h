@@ -19,9 +19,12 @@ namespace store {
 
 // Fills the table from the settings, then from the list file (runlog::fileNames.leaderList),
 // until 32 entries are used. A missing file is no error.
-// FALSE when the file exists but cannot be read.
+// FALSE when the file exists but cannot be read; the answer is also kept in leaderListRead.
 // REQUIRES: the table is empty (state::InitLeaderTable).
 bool ReadChefs();
+
+// What the last ReadChefs answered: a list that could not be read must never be written.
+extern bool leaderListRead;
 
 // Replaces the list file by the list entries of the table, atomically: when the new file
 // cannot be written, the old one stays and every entry not written is logged. A table

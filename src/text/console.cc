@@ -7,18 +7,31 @@
 
 namespace text {
 
+namespace {
+
+// A console that has gone away (a closed pipe, a hung-up terminal) stays gone; the run goes
+// on without it instead of retrying every line.
+bool consoleLost = false;
+
+void Put(const char* data, std::size_t size) {
+  if (consoleLost) return;
+  if (std::fwrite(data, 1, size, stdout) != size || std::ferror(stdout)) consoleLost = true;
+}
+
+}  // namespace
+
 void ConsoleWrite(std::string_view cp437) {
   const std::string utf8 = Cp437ToUtf8(cp437);
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  Put(utf8.data(), utf8.size());
 }
 
 void ConsoleLine(std::string_view cp437) {
   ConsoleWrite(cp437);
-  std::fputc('\n', stdout);
+  Put("\n", 1);
 }
 
 void ConsoleFlush() {
-  std::fflush(stdout);
+  if (!consoleLost && std::fflush(stdout) != 0) consoleLost = true;
 }
 
 }  // namespace text

@@ -1,4 +1,6 @@
 // The console is UTF-8; the program's texts are CP437. Everything printed goes through here.
+// The run never depends on the console: after its first failed write (a pipe whose reader
+// has gone, a hung-up terminal) nothing more is written to it.
 #ifndef TALLYRIX_TEXT_CONSOLE_H_
 #define TALLYRIX_TEXT_CONSOLE_H_
 

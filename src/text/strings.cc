@@ -344,8 +344,18 @@ bool MatchCommand(std::string_view word, std::string_view subject, std::size_t& 
 }
 
 bool MatchCommand(std::string_view word, std::string_view subject) {
-  std::size_t position = 0;
-  return MatchCommand(word, subject, position);
+  // A word that begins with a non-blank can only first occur where the blanks end; the
+  // dispatcher tries every command word on every mail, so this is the fast way to ask.
+  if (word.empty() || word.front() == ' ') {
+    std::size_t position = 0;
+    return MatchCommand(word, subject, position);
+  }
+  const std::size_t start = subject.find_first_not_of(' ');
+  if (start == std::string_view::npos || subject.size() - start < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (ToUpper(subject[start + k]) != ToUpper(word[k])) return false;
+  }
+  return true;
 }
 
 }  // namespace text

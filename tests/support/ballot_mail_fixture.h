@@ -64,13 +64,6 @@ class BallotMailTest : public MailWriterTest {
   }
 };
 
-// UTF-8 lines as CP437.
-inline Lines Cp437(const Lines& utf8) {
-  Lines out;
-  for (const std::string& line : utf8) out.push_back(text::Utf8ToCp437(line));
-  return out;
-}
-
 }  // namespace testing_support
 
 #endif  // TALLYRIX_TESTS_SUPPORT_BALLOT_MAIL_FIXTURE_H_

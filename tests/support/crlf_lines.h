@@ -38,6 +38,13 @@ inline std::string Cp437Lines(const Lines& utf8Lines) {
   return bytes;
 }
 
+// UTF-8 lines as CP437, to compare with lines read back.
+inline Lines Cp437(const Lines& utf8Lines) {
+  Lines lines;
+  for (const std::string& line : utf8Lines) lines.push_back(text::Utf8ToCp437(line));
+  return lines;
+}
+
 }  // namespace testing_support
 
 #endif  // TALLYRIX_TESTS_SUPPORT_CRLF_LINES_H_
