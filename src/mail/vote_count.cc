@@ -1,6 +1,7 @@
 #include "mail/vote_count.h"
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <span>
 #include <string>
@@ -73,31 +74,36 @@ void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot) {
     LogSkippedLine(fault);
     return;
   }
-  state::VoteEntry* entry = state::AddVoteEntry();
-  if (entry == nullptr) {
-    runlog::LogLine(" * (ReadVotes): out of memory!");
-    return;
+  if (HasBoxColumn(ballot.eligibility) && vote.box.empty()) {
+    text::FixedText<8> box;
+    state::IsSysop(vote.address.view(), ballot.eligibility == state::Eligibility::kOperators, box);
+    text::Assign(vote.box, box.view());
   }
-  *entry = vote;
-  if (HasBoxColumn(ballot.eligibility) && entry->box.empty()) {
-    state::IsSysop(entry->address.view(), ballot.eligibility == state::Eligibility::kOperators,
-                   entry->box);
-  }
+  if (!state::AddVote(vote)) runlog::LogLine(" * (ReadVotes): out of memory!");
 }
 
-const state::VoteEntry& Vote(std::uint32_t i) {
-  return state::countingArea->Entry(i);
+// Boxes compare as whole arrays: every box is NUL behind its text (ParseVoteLine starts
+// from an empty one, ReadVoteLine copies only the text of what IsSysop found).
+int CompareBoxes(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+  return std::memcmp(a.box.data(), b.box.data(), a.box.kCapacity);
+}
+
+const state::VoteSortKey& Key(std::uint32_t i) {
+  return state::countingArea->Key(i);
+}
+const state::VoteTexts& Texts(std::uint32_t i) {
+  return state::countingArea->Texts(i);
 }
 
 // The parts of VoteBefore after the address: the newer vote first.
-bool NewerFirst(const state::VoteEntry& a, std::uint32_t x, const state::VoteEntry& b,
+bool NewerFirst(const state::VoteSortKey& a, std::uint32_t x, const state::VoteSortKey& b,
                 std::uint32_t y) {
   if (a.day != b.day) return a.day > b.day;
   if (a.seconds != b.seconds) return a.seconds > b.seconds;
   return x > y;
 }
 
-bool ByAddress(const state::VoteEntry& a, std::uint32_t x, const state::VoteEntry& b,
+bool ByAddress(const state::VoteSortKey& a, std::uint32_t x, const state::VoteSortKey& b,
                std::uint32_t y) {
   const int c = text::CompareNoCaseKeys(a.addressKey, b.addressKey);
   if (c != 0) return c < 0;
@@ -117,16 +123,16 @@ struct Count {
   std::array<float, kQuestions> boxGroupCounts{};
 };
 
-void WriteListLine(Count& count, const state::VoteEntry& vote) {
+void WriteListLine(Count& count, std::uint32_t vote) {
   text::FixedText<512> line;
   if (IsOmov(count.ballot)) {
-    text::Assign(line, vote.box);
+    text::Assign(line, Key(vote).box);
     text::Append(line, ": ");
     text::Pad(line, kListBoxColumn, ' ');
   }
-  text::Append(line, vote.address);
+  text::Append(line, Texts(vote).address);
   text::Pad(line, kListAddressColumn, ' ');
-  text::Append(line, vote.choices);
+  text::Append(line, Texts(vote).choices);
   fileio::WriteLine(count.voteList, line);
 }
 
@@ -167,18 +173,18 @@ void CloseBox(Count& count) {
   count.boxGroupCounts = {};
 }
 
-void CountVote(Count& count, const state::VoteEntry& vote) {
+void CountVote(Count& count, std::uint32_t vote) {
   WriteListLine(count, vote);
   ++countTotals.countedVotes;
-  const std::string_view choices = vote.choices.view();
+  const std::string_view choices = Texts(vote).choices.view();
   if (choices.starts_with('*')) {
     ++countTotals.invalidVotes;
     return;
   }
   const bool omov = IsOmov(count.ballot);
-  if (omov && vote.box.view() != count.currentBox.view()) {
+  if (omov && Key(vote).box.view() != count.currentBox.view()) {
     CloseBox(count);
-    count.currentBox = vote.box;
+    count.currentBox = Key(vote).box;
   }
   std::size_t from = 0;
   while (from <= choices.size()) {
@@ -203,9 +209,9 @@ void CountVote(Count& count, const state::VoteEntry& vote) {
 
 void CountNormal(Count& count, std::span<const std::uint32_t> order) {
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const state::VoteEntry& vote = Vote(order[i]);
-    if (i == 0 || text::CompareNoCaseKeys(vote.addressKey, Vote(order[i - 1]).addressKey) != 0) {
-      CountVote(count, vote);
+    if (i == 0 ||
+        text::CompareNoCaseKeys(Key(order[i]).addressKey, Key(order[i - 1]).addressKey) != 0) {
+      CountVote(count, order[i]);
     }
   }
 }
@@ -221,14 +227,13 @@ text::NoCaseKey UserKey(std::string_view address) {
 void CountOmov(Count& count, std::span<const std::uint32_t> order) {
   text::NoCaseKey previousUser;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const state::VoteEntry& vote = Vote(order[i]);
-    const std::string_view address = vote.address.view();
+    const std::string_view address = Texts(order[i]).address.view();
     // An address without "@" names no user of its own: it is taken as the voter before it.
     const text::NoCaseKey user =
         address.find('@') == std::string_view::npos ? previousUser : UserKey(address);
-    if (i == 0 || vote.box.view() != Vote(order[i - 1]).box.view() ||
+    if (i == 0 || CompareBoxes(Key(order[i]), Key(order[i - 1])) != 0 ||
         text::CompareNoCaseKeys(user, previousUser) != 0) {
-      CountVote(count, vote);
+      CountVote(count, order[i]);
     }
     previousUser = user;
   }
@@ -237,12 +242,11 @@ void CountOmov(Count& count, std::span<const std::uint32_t> order) {
 
 void TraceSortedVotes(std::span<const std::uint32_t> order) {
   for (const std::uint32_t i : order) {
-    const state::VoteEntry& vote = Vote(i);
-    std::string line(RightAligned(vote.day, 7).view());
+    std::string line(RightAligned(Key(i).day, 7).view());
     line += ' ';
-    line += RightAligned(vote.seconds, 7).view();
+    line += RightAligned(Key(i).seconds, 7).view();
     line += " - ";
-    line += vote.address.view();
+    line += Texts(i).address.view();
     runlog::TraceLine(line);
   }
 }
@@ -284,13 +288,13 @@ void ReadVotes(std::size_t slot) {
 }
 
 bool VoteBefore(std::uint32_t x, std::uint32_t y) {
-  return ByAddress(Vote(x), x, Vote(y), y);
+  return ByAddress(Key(x), x, Key(y), y);
 }
 
 bool VoteBeforeByBox(std::uint32_t x, std::uint32_t y) {
-  const state::VoteEntry& a = Vote(x);
-  const state::VoteEntry& b = Vote(y);
-  const int c = a.box.view().compare(b.box.view());
+  const state::VoteSortKey& a = Key(x);
+  const state::VoteSortKey& b = Key(y);
+  const int c = CompareBoxes(a, b);
   if (c != 0) return c < 0;
   return ByAddress(a, x, b, y);
 }

@@ -18,16 +18,29 @@
 
 namespace state {
 
-// One line of a vote file while it is counted.
+// One line of a vote file, as it is read.
 struct VoteEntry {
-  std::uint32_t day = 0;      // day number of the vote's date
-  std::uint32_t seconds = 0;  // time of day in seconds
-  text::FixedText<8> box;
-  text::FixedText<128> address;
-  text::FixedText<128> choices;
   // The address as CompareTextNoCase sees it, built once when the line is read: the sort
   // compares every address many times.
   text::NoCaseKey addressKey;
+  text::FixedText<8> box;     // NUL in every byte behind its text
+  std::uint32_t day = 0;      // day number of the vote's date
+  std::uint32_t seconds = 0;  // time of day in seconds
+  text::FixedText<128> address;
+  text::FixedText<128> choices;
+};
+
+// The area keeps each vote in two parts: what the sort compares, in a compact array that
+// the sort walks with few cache misses, and the texts, read once per vote.
+struct VoteSortKey {
+  text::NoCaseKey addressKey;
+  text::FixedText<8> box;
+  std::uint32_t day = 0;
+  std::uint32_t seconds = 0;
+};
+struct VoteTexts {
+  text::FixedText<128> address;
+  text::FixedText<128> choices;
 };
 
 // The room a count has at first, and the step by which it grows.
@@ -35,14 +48,17 @@ inline constexpr std::size_t kVotesPerBlock = 16000;
 
 // Outside a count the area holds no votes (voteCount 0, no blocks).
 struct CountingArea {
-  std::vector<std::unique_ptr<VoteEntry[]>> blocks;
+  std::vector<std::unique_ptr<VoteSortKey[]>> keyBlocks;
+  std::vector<std::unique_ptr<VoteTexts[]>> textBlocks;
   std::uint32_t voteCount = 0;
-  // The sorted order, indices into the entries; room for every entry of the blocks.
+  // The sorted order, indices of the votes; room for every vote of the blocks.
   std::unique_ptr<std::uint32_t[]> voteOrder;
 
-  VoteEntry& Entry(std::uint32_t i) { return blocks[i / kVotesPerBlock][i % kVotesPerBlock]; }
-  const VoteEntry& Entry(std::uint32_t i) const {
-    return blocks[i / kVotesPerBlock][i % kVotesPerBlock];
+  const VoteSortKey& Key(std::uint32_t i) const {
+    return keyBlocks[i / kVotesPerBlock][i % kVotesPerBlock];
+  }
+  const VoteTexts& Texts(std::uint32_t i) const {
+    return textBlocks[i / kVotesPerBlock][i % kVotesPerBlock];
   }
   std::span<std::uint32_t> Order() { return {voteOrder.get(), voteCount}; }
 };
@@ -54,11 +70,11 @@ bool AllocateCountingArea();
 // Releases the area with every entry still in it.
 void ReleaseCountingArea();
 
-// The next free entry, reset to its empty values, with voteCount counting it; nullptr (and
-// nothing changed) when memory is short.
+// Stores the vote as the next one, voteCount counting it; FALSE (nothing changed) when
+// memory is short.
 // REQUIRES: countingArea is present.
-VoteEntry* AddVoteEntry();
-// Releases every entry; voteCount := 0.
+bool AddVote(const VoteEntry& vote);
+// Releases every vote; voteCount := 0.
 void ReleaseVoteEntries();
 
 }  // namespace state

@@ -289,7 +289,8 @@ NoCaseKey NoCaseKeyOf(std::string_view s) {
 }
 
 int CompareNoCaseKeys(const NoCaseKey& a, const NoCaseKey& b) {
-  return CompareCodes(a.view(), b.view());
+  // NUL sorts below every character, so a text before its extension still comes first.
+  return Sign(std::memcmp(a.data(), b.data(), NoCaseKey::kCapacity));
 }
 
 int CompareTextNoCase(std::string_view a, std::string_view b) {

@@ -54,9 +54,11 @@ std::size_t PosNoCase(std::string_view pattern, std::string_view text);
 int CompareTextNoCase(std::string_view a, std::string_view b);
 // The form of a text that CompareTextNoCase compares, for a caller that compares one text
 // many times (a sort) and builds it once: CompareNoCaseKeys(NoCaseKeyOf(a), NoCaseKeyOf(b))
-// is CompareTextNoCase(a, b).
+// is CompareTextNoCase(a, b). A key holds NUL in every byte behind its text, so keys compare
+// as whole arrays.
 using NoCaseKey = FixedText<50>;
 NoCaseKey NoCaseKeyOf(std::string_view s);
+// REQUIRES: both keys from NoCaseKeyOf (or empty).
 int CompareNoCaseKeys(const NoCaseKey& a, const NoCaseKey& b);
 
 // TRUE when the word occurs in the subject with only blanks before its first occurrence,

@@ -1,0 +1,162 @@
+// The count of one ballot's votes as a result report does it: ReadVotes, CountVotes and
+// WriteVoteResult over a vote file of n lines, in normal and OMOV mode, for votes
+//   random   from n/2 voters in random order, each voter about twice,
+//   one      all from one voter, oldest first (one long run of equal addresses),
+//   sorted   from n voters whose lines stand in address order.
+// For each case it prints the best of several counts, that time per n log2 n (flat when
+// the count grows as n log n) and the ratio to the random case of the same n and mode.
+//
+//   vote_count_bench [largest n]   (default 160000; the cases are 1000, 16000 and it)
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dates/date_time.h"
+#include "fileio/file_io.h"
+#include "mail/vote_count.h"
+#include "mail/vote_line.h"
+#include "runlog/log.h"
+#include "runlog/run_state.h"
+#include "state/ballot_table.h"
+#include "state/counting_area.h"
+#include "state/mail_records.h"
+#include "state/settings.h"
+#include "store/infile_writer.h"
+#include "tests/support/scoped_temp_dir.h"
+#include "text/strings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Order { kRandom, kOneVoter, kSorted };
+constexpr const char* kOrderNames[] = {"random", "one", "sorted"};
+constexpr const char* kVoteFile = "BENCH.VOT";
+constexpr int kBoxes = 64;
+
+std::string Address(std::size_t voter) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "Voter %07zu @ BOX%02zu", voter, voter % kBoxes);
+  return buffer;
+}
+
+std::string Box(std::size_t voter) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "BOX%02zu", voter % kBoxes);
+  return buffer;
+}
+
+// The vote file: every line as SaveVote writes it, with the box column of a Sysop ballot.
+void WriteVoteFile(std::size_t n, Order order, std::mt19937& random) {
+  std::vector<std::size_t> voters(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    switch (order) {
+      case Order::kRandom:
+        voters[i] = random() % std::max<std::size_t>(1, n / 2);
+        break;
+      case Order::kOneVoter:
+        voters[i] = 0;
+        break;
+      case Order::kSorted:
+        voters[i] = i;
+        break;
+    }
+  }
+  std::string bytes;
+  bytes.reserve(n * 110);
+  mail::VoteLine line;
+  const dates::Date first = {2024, 3, 1};
+  for (std::size_t i = 0; i < n; ++i) {
+    // Stamps rise through the file, one vote every few seconds over the days.
+    const std::uint32_t seconds = static_cast<std::uint32_t>(i * 7);
+    const dates::Date date = dates::AddDays(first, static_cast<std::uint16_t>(seconds / 86400));
+    const dates::Time time = {static_cast<std::uint16_t>(seconds % 86400 / 3600),
+                              static_cast<std::uint16_t>(seconds % 3600 / 60),
+                              static_cast<std::uint16_t>(seconds % 60)};
+    mail::FormatVoteLine(date, time, true, Box(voters[i]), Address(voters[i]),
+                         random() % 3 == 0 ? "NEIN" : "JA", line);
+    bytes.append(line.view());
+    bytes += "\r\n";
+  }
+  std::FILE* f = std::fopen(kVoteFile, "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// One count with its result lines; the temporary files are removed afterwards, untimed.
+double CountOnce() {
+  const Clock::time_point start = Clock::now();
+  mail::ReadVotes(0);
+  mail::CountVotes(0);
+  text::FixedText<40> id;
+  store::BeginMail(state::replyMail, id);
+  mail::WriteVoteResult(0);
+  store::EndMail();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  fileio::DeleteFile(mail::voteListFile);
+  fileio::DeleteFile(mail::boxResultFile);
+  return seconds;
+}
+
+double BestOf(std::size_t n) {
+  const int repetitions = n <= 1000 ? 50 : (n <= 20000 ? 10 : 3);
+  double best = 1e9;
+  for (int i = 0; i < repetitions; ++i) best = std::min(best, CountOnce());
+  return best;
+}
+
+void SetUpRun() {
+  runlog::InitRunState();
+  state::InitSettings();
+  state::settings.maxMessageSize = 16000;
+  store::InitInfileWriter();
+  fileio::CreateFile(runlog::infileHandle, "INFILE.TXT", fileio::Access::kWriteOnly,
+                     fileio::CreateKind::kReplace);
+  fileio::CreateFile(runlog::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
+                     fileio::CreateKind::kReplace);
+  state::InitBallotTable();
+  state::AllocateCountingArea();
+  state::BallotRecord& ballot = state::ballotTable[0];
+  text::Assign(ballot.name, "Bench");
+  text::Assign(ballot.voteFile, kVoteFile);
+  text::Assign(ballot.items[0].ident, "JA");
+  text::Assign(ballot.items[1].ident, "NEIN");
+  ballot.eligibility = state::Eligibility::kSysops;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t largest = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 160000;
+  testing_support::ScopedTempDir dir;
+  testing_support::ScopedCurrentDir cwd(dir.path());
+  SetUpRun();
+  std::mt19937 random(4711);
+
+  std::printf("%-7s %-7s %8s %10s %14s %10s\n", "mode", "order", "votes", "ms", "ns/(n log2 n)",
+              "x random");
+  for (const bool omov : {false, true}) {
+    state::ballotTable[0].flags = omov ? state::kFlagOmov : 0;
+    for (const std::size_t n : {std::size_t{1000}, std::size_t{16000}, largest}) {
+      double randomTime = 0;
+      for (const Order order : {Order::kRandom, Order::kOneVoter, Order::kSorted}) {
+        WriteVoteFile(n, order, random);
+        const double seconds = BestOf(n);
+        if (order == Order::kRandom) randomTime = seconds;
+        const double perNLogN = seconds * 1e9 / (static_cast<double>(n) * std::log2(n));
+        std::printf("%-7s %-7s %8zu %10.2f %14.2f %10.2f\n", omov ? "OMOV" : "normal",
+                    kOrderNames[static_cast<int>(order)], n, seconds * 1e3, perNLogN,
+                    seconds / randomTime);
+      }
+    }
+  }
+  fileio::CloseFile(runlog::infileHandle);
+  fileio::CloseFile(runlog::logFile);
+  return 0;
+}
