@@ -22,15 +22,6 @@ namespace {
 constexpr std::string_view kWrongKeyOutcome = "   falscher Schlüssel!"_cp;
 constexpr std::string_view kDateWord = "Letzte Stimmabgabe:";
 
-// PrepareReply and the slot of the ballot the subject names; a name that finds none is
-// answered here, and the result is state::kNoBallot.
-std::size_t FindForCommand(BallotKind kind, state::MailRecord& mail) {
-  state::PrepareReply(mail);
-  const std::size_t slot = FindCfv(kind, mail.subject);
-  if (slot == state::kNoBallot) AnswerNotFound(kind, mail);
-  return slot;
-}
-
 void ShortReply(std::string_view line, std::string_view outcome) {
   BeginShortReply();
   store::WriteMailLine(line);
