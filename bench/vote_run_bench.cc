@@ -5,13 +5,8 @@
 // and their ratio.
 //
 //   vote_run_bench [mails]   (default 16000)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,35 +14,16 @@
 #include <vector>
 
 #include "bench/outfile_gen.h"
+#include "bench/timed_run.h"
 #include "state/ballot_record.h"
 #include "state/ballot_table.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/strings.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kRepetitions = 5;
 constexpr const char* kVoteFile = "QZ_CFV00.VOT";
-
-// Runs the program in dir with standard output thrown away; its exit code, or -1.
-int Spawn(const std::string& dir, std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The running CFV "Wahl" for MausNet users, with the items JA and NEIN.
 std::string Datafile() {
@@ -85,7 +61,6 @@ std::size_t LinesOf(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using Clock = std::chrono::steady_clock;
   const std::size_t mails = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16000;
   testing_support::ScopedTempDir box;
   std::filesystem::copy(std::string(TALLYRIX_SOURCE_DIR) + "/examples/box", box.path(),
@@ -97,25 +72,22 @@ int main(int argc, char** argv) {
   double floor = 1e9;
   for (int i = 0; i < kRepetitions; ++i) {
     Prepare(box, datafile);
-    Clock::time_point start = Clock::now();
-    if (Spawn(box.path(), {TALLYRIX_BINARY, "/q"}) != 0) {
-      std::fputs("tallyrix failed\n", stderr);
+    const double t = bench::TimedRun(box.path(), {TALLYRIX_BINARY, "/q"});
+    if (t < 0 || LinesOf(box.Read(kVoteFile)) != mails) {
+      std::fputs("tallyrix failed or did not record every vote\n", stderr);
       return 1;
     }
-    program = std::min(program, std::chrono::duration<double>(Clock::now() - start).count());
-    if (LinesOf(box.Read(kVoteFile)) != mails) {
-      std::fputs("tallyrix did not record every vote\n", stderr);
-      return 1;
-    }
+    program = std::min(program, t);
 
     Prepare(box, datafile);
-    start = Clock::now();
-    if (Spawn(box.path(), {VOTE_FLOOR_BINARY, "OUTFILE.TXT", "TEMPLATE/V_VOTEOK.TXT", kVoteFile,
-                           "INFILE.TXT", "TALLYRIX.LOG"}) != 0) {
+    const double f =
+        bench::TimedRun(box.path(), {VOTE_FLOOR_BINARY, "OUTFILE.TXT", "TEMPLATE/V_VOTEOK.TXT",
+                                     kVoteFile, "INFILE.TXT", "TALLYRIX.LOG"});
+    if (f < 0) {
       std::fputs("vote_floor failed\n", stderr);
       return 1;
     }
-    floor = std::min(floor, std::chrono::duration<double>(Clock::now() - start).count());
+    floor = std::min(floor, f);
   }
   std::printf("%zu vote mails, best of %d runs each\n", mails, kRepetitions);
   std::printf("tallyrix   %9.1f ms\n", program * 1e3);

@@ -4,44 +4,18 @@
 // wall clock, the child process included; the reported time is tallyrix's, and the counters
 // give both times and their ratio.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/outfile_gen.h"
+#include "bench/timed_run.h"
 #include "tests/support/scoped_temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Runs a program in dir with standard output discarded; the seconds it took, negative when
-// it failed.
-double TimedRun(const std::string& dir, std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = 0;
-  int status = -1;
-  const Clock::time_point start = Clock::now();
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    waitpid(pid, &status, 0);
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  return status == 0 ? seconds : -1.0;
-}
+using bench::TimedRun;
 
 void BM_WholeRunAgainstFloor(benchmark::State& state) {
   const auto mails = static_cast<std::size_t>(state.range(0));

@@ -42,6 +42,15 @@ state::BallotRecord Ballot(std::string_view name, state::BallotState s, dates::D
   return ballot;
 }
 
+// A notice in the ballot's board as a follow-up of its publication 77@TEST.
+void ExpectNotice(const Mail& notice, const std::string& subject) {
+  EXPECT_EQ(notice.Field('W'), subject);
+  EXPECT_EQ(notice.Field('G'), "MAUS.INFO");
+  EXPECT_EQ(notice.Field('A'), "");
+  EXPECT_EQ(notice.Field('-'), "77@TEST");
+  EXPECT_EQ(notice.Field('R'), "<77@TEST@test>");
+}
+
 class BallotLifeBox : public BallotBoxTest {
  protected:
   void SetUp() override {
@@ -196,10 +205,7 @@ TEST_P(BallotLifeTest, ResultMailsToAnAddressAndABoardAndTheEndNotice) {
   }
 
   const Mail& notice = mails[2];
-  EXPECT_EQ(notice.Field('W'), Say("CFV beendet: Wahl"));
-  EXPECT_EQ(notice.Field('G'), "MAUS.INFO");
-  EXPECT_EQ(notice.Field('A'), "");
-  EXPECT_EQ(notice.Field('-'), "77@TEST");
+  ExpectNotice(notice, Say("CFV beendet: Wahl"));
   EXPECT_EQ(
       Text(notice),
       (Lines{"Ende am 15.03.2024, Ergebnis an Anna @ XY1, MAUS.ERGEBNIS, Fragen an Quentin @ XY2",
@@ -498,11 +504,7 @@ TEST_P(BallotLifeTest, AnExtensionIsAnnouncedAndMayEndInThePast) {
   ASSERT_EQ(mails.size(), 2u);
   EXPECT_EQ(Text(mails[0]), (Lines{"", "Letzte Stimmabgabe: 11.03.2024"}));
   const Mail& notice = mails[1];
-  EXPECT_EQ(notice.Field('W'), Say("CFV verlängert: Wahl"));
-  EXPECT_EQ(notice.Field('G'), "MAUS.INFO");
-  EXPECT_EQ(notice.Field('A'), "");
-  EXPECT_EQ(notice.Field('-'), "77@TEST");
-  EXPECT_EQ(notice.Field('R'), "<77@TEST@test>");
+  ExpectNotice(notice, Say("CFV verlängert: Wahl"));
   EXPECT_EQ(Text(notice), (Lines{"Neu bis 11.03.2024, Fragen an Quentin @ XY2",
                                  "Abstimmungsberechtigt sind alle zahlenden User des MausNet."}));
   EXPECT_EQ(Ballots()[0].endDate, (dates::Date{2024, 3, 11}));
@@ -543,10 +545,7 @@ TEST_P(BallotLifeTest, AStopSendsTheCountAndAnnouncesIt) {
     EXPECT_EQ(Text(*mail), result);
   }
   const Mail& notice = mails[3];
-  EXPECT_EQ(notice.Field('W'), Say("CFV abgebrochen: Wahl"));
-  EXPECT_EQ(notice.Field('G'), "MAUS.INFO");
-  EXPECT_EQ(notice.Field('A'), "");
-  EXPECT_EQ(notice.Field('-'), "77@TEST");
+  ExpectNotice(notice, Say("CFV abgebrochen: Wahl"));
   EXPECT_EQ(
       Text(notice),
       (Lines{

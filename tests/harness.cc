@@ -168,6 +168,14 @@ RunResult Box::Run(const std::vector<std::string>& arguments, Streams streams) c
   return Wait(Start(arguments, streams));
 }
 
+std::vector<Mail> Box::RunMails(const std::vector<Mail>& mails) const {
+  WriteOutfile(mails);
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.errors, "");
+  return Infile();
+}
+
 bool WaitUntilBlockedInOpen(pid_t pid) {
   // The first field of /proc/<pid>/syscall is the number of the call the process sleeps
   // in, or "running".
@@ -255,6 +263,24 @@ std::string SourceFile(std::string_view relativePath) {
   std::ifstream in(std::string(TALLYRIX_SOURCE_DIR) + "/" + std::string(relativePath),
                    std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> ReplyText(const Mail& reply) {
+  std::vector<std::string> body = reply.body;
+  EXPECT_GE(body.size(), 3u);
+  if (body.size() < 3) return body;
+  EXPECT_EQ(body[body.size() - 3], "");
+  EXPECT_EQ(body[body.size() - 2], "<Diese Nachricht wurde automatisch erzeugt>");
+  body.resize(body.size() - 3);
+  return body;
+}
+
+std::vector<std::string> Outcomes(const std::vector<std::string>& log) {
+  std::vector<std::string> outcomes;
+  for (const std::string& line : log) {
+    if (line.starts_with("   ") || line.starts_with(" ! ")) outcomes.push_back(line);
+  }
+  return outcomes;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

@@ -99,6 +99,9 @@ class Box {
   // with every signal at its default action and none blocked, as a box starts it.
   pid_t Start(const std::vector<std::string>& arguments, Streams streams = {}) const;
   RunResult Wait(pid_t pid) const;
+  // Writes the mails as the OUTFILE, runs tallyrix, which must end with exit code 0 and
+  // nothing on standard error, and answers the mails of the INFILE.
+  std::vector<Mail> RunMails(const std::vector<Mail>& mails) const;
 
  private:
   testing_support::ScopedTempDir dir_;
@@ -141,6 +144,12 @@ std::string SourceFile(std::string_view relativePath);
 
 // Splits at "\n"; a last line without one counts too.
 std::vector<std::string> SplitLines(std::string_view text);
+// The text of a reply: its body without what EndMail adds (the pending empty line, the
+// default signature and the closing line); a body that lacks them fails the test.
+std::vector<std::string> ReplyText(const Mail& reply);
+// The outcome and warning lines of a log ("   " and " ! " at the start).
+std::vector<std::string> Outcomes(const std::vector<std::string>& log);
+
 // Parses INFILE text (UTF-8 lines): a "#" line begins a mail, ":" lines are its body, any
 // other line a header field.
 std::vector<Mail> ParseMails(const std::vector<std::string>& lines);

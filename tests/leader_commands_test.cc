@@ -15,31 +15,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kSignature = "<Diese Nachricht wurde automatisch erzeugt>";
 const Lines kNotLeader = {"Kein AL: Neuer AL"};
-
-// The text of a reply: its body without what EndMail adds (the pending empty line, the
-// signature and the closing line).
-Lines Text(const Mail& reply) {
-  Lines body = reply.body;
-  EXPECT_GE(body.size(), 3u);
-  if (body.size() < 3) return body;
-  EXPECT_EQ(body[body.size() - 3], "");
-  EXPECT_EQ(body[body.size() - 2], kSignature);
-  body.resize(body.size() - 3);
-  return body;
-}
-
-// The outcome and warning lines of the log.
-Lines Outcomes(const Lines& log) {
-  Lines outcomes;
-  for (const std::string& line : log) {
-    if (line.starts_with("   ") || line.starts_with(" ! ")) {
-      outcomes.push_back(line);
-    }
-  }
-  return outcomes;
-}
 
 // A box TEST with the local sysop Sara Sysop and the user Lea Lokal, the fixed leader
 // Carl Frei @ XY3, and a list file with a permanent and a one-time leader.
@@ -66,11 +42,7 @@ class LeaderCommandsTest : public ::testing::Test {
 
   // Runs the mails; every mail must have got exactly one reply, to its sender.
   std::vector<Mail> Replies(const std::vector<Mail>& mails) {
-    box.WriteOutfile(mails);
-    const RunResult run = box.Run();
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors, "");
-    std::vector<Mail> replies = box.Infile();
+    std::vector<Mail> replies = box.RunMails(mails);
     EXPECT_EQ(replies.size(), mails.size());
     for (std::size_t i = 0; i < replies.size() && i < mails.size(); ++i) {
       EXPECT_EQ(replies[i].Field('A'), mails[i].Field('V'));
@@ -92,8 +64,8 @@ TEST_F(LeaderCommandsTest, NewLeadersArePermanentOrForOneCfv) {
       Replies({PrivateMail("Carl Frei @ XY3", "Neuer AL",
                            {"Hallo,", "  anna beispiel@xy5 ", "EINMAL:  bert muster@xy2"})});
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(Text(replies[0]), (Lines{" '@' fehlt", "Anna Beispiel @ XY5 als AL eingetragen",
-                                     "Bert Muster @ XY2 für einen CFV eingetragen"}));
+  EXPECT_EQ(ReplyText(replies[0]), (Lines{" '@' fehlt", "Anna Beispiel @ XY5 als AL eingetragen",
+                                          "Bert Muster @ XY2 für einen CFV eingetragen"}));
   EXPECT_EQ(Outcomes(box.Log()), (Lines{" ! '@' fehlt", "   Anna Beispiel @ XY5 als AL eingetragen",
                                         "   Bert Muster @ XY2 für einen CFV eingetragen"}));
   EXPECT_EQ(List(), (Lines{"+:Anna Beispiel @ XY1", "1:Olga Einmal @ XY2", "+:Anna Beispiel @ XY5",
@@ -118,14 +90,15 @@ TEST_F(LeaderCommandsTest, NewLeaderRepliesLineByLine) {
     lines.insert(lines.end(), tail.begin(), tail.end());
     return lines;
   };
-  EXPECT_EQ(Text(replies[0]), with({"Anna Beispiel @ XY1 ist bereits eingetragen!",
-                                    "Carl Frei @ XY3 ist bereits eingetragen!"},
-                                   nothingNew));
-  EXPECT_EQ(Text(replies[1]), with({"Olga Einmal @ XY2 ist bereits eingetragen!"}, nothingNew));
-  EXPECT_EQ(Text(replies[2]), with({" '@' fehlt", " '@' fehlt", " '@' fehlt"}, nothingNew));
-  EXPECT_EQ(Text(replies[3]), (Lines{"Olga Einmal @ XY2 als AL eingetragen"}));
-  EXPECT_EQ(Text(replies[4]), (Lines{"Dora Nix @ TEST als AL eingetragen"}));
-  EXPECT_EQ(Text(replies[5]), kNotLeader);
+  EXPECT_EQ(ReplyText(replies[0]), with({"Anna Beispiel @ XY1 ist bereits eingetragen!",
+                                         "Carl Frei @ XY3 ist bereits eingetragen!"},
+                                        nothingNew));
+  EXPECT_EQ(ReplyText(replies[1]),
+            with({"Olga Einmal @ XY2 ist bereits eingetragen!"}, nothingNew));
+  EXPECT_EQ(ReplyText(replies[2]), with({" '@' fehlt", " '@' fehlt", " '@' fehlt"}, nothingNew));
+  EXPECT_EQ(ReplyText(replies[3]), (Lines{"Olga Einmal @ XY2 als AL eingetragen"}));
+  EXPECT_EQ(ReplyText(replies[4]), (Lines{"Dora Nix @ TEST als AL eingetragen"}));
+  EXPECT_EQ(ReplyText(replies[5]), kNotLeader);
   EXPECT_EQ(Outcomes(box.Log()),
             (Lines{"   keine neue Adresse eingetragen", "   keine neue Adresse eingetragen",
                    " ! '@' fehlt", " ! '@' fehlt", " ! '@' fehlt",
@@ -140,7 +113,7 @@ TEST_F(LeaderCommandsTest, FullTableEntersNothingMore) {
   box.WriteLines("TALLYRIX.ALS", list);
   const auto replies = Replies({PrivateMail("Carl Frei @ XY3", "Neuer AL", {"Zu Viel @ XY1"})});
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(Text(replies[0]),
+  EXPECT_EQ(ReplyText(replies[0]),
             (Lines{"Zu Viel @ XY1 konnte nicht eingetragen werden, die AL-Liste ist voll!", "",
                    "Keine neue Adresse eingetragen!", ""}));
   EXPECT_EQ(Outcomes(box.Log()),
@@ -156,13 +129,13 @@ TEST_F(LeaderCommandsTest, DeleteLeaders) {
       PrivateMail("Lea Lokal @ TEST", "Lösche AL", {"Olga Einmal @ XY2"}),
   });
   ASSERT_EQ(replies.size(), 3u);
-  EXPECT_EQ(Text(replies[0]),
+  EXPECT_EQ(ReplyText(replies[0]),
             (Lines{"Carl Frei @ XY3 kann nicht per Mail gelöscht werden!", "",
                    "Der Eintrag muß manuell aus dem TALLYRIX.CFG entfernt werden.", "",
                    "Es wurde keine Adresse gelöscht!", ""}));
-  EXPECT_EQ(Text(replies[1]), (Lines{"Anna Beispiel @ XY1 wurde gelöscht.",
-                                     "Niemand @ XY9 ist nicht als AL eingetragen."}));
-  EXPECT_EQ(Text(replies[2]), (Lines{"Kein AL: Lösche AL"}));
+  EXPECT_EQ(ReplyText(replies[1]), (Lines{"Anna Beispiel @ XY1 wurde gelöscht.",
+                                          "Niemand @ XY9 ist nicht als AL eingetragen."}));
+  EXPECT_EQ(ReplyText(replies[2]), (Lines{"Kein AL: Lösche AL"}));
   EXPECT_EQ(Outcomes(box.Log()),
             (Lines{"   keine Adresse gelöscht", "   Anna Beispiel @ XY1   aus AL-Liste gelöscht",
                    "   Absender ist kein AL"}));
@@ -178,12 +151,12 @@ TEST_F(LeaderCommandsTest, SysopEntryMakesEverySysopALeader) {
       PrivateMail("Norbert Nord @ NORD", "Neuer AL", {"Paul Neu @ NORD"}),
   });
   ASSERT_EQ(replies.size(), 4u);
-  EXPECT_EQ(Text(replies[0]), (Lines{"Paula Neu @ NORD als AL eingetragen"}));
-  EXPECT_EQ(Text(replies[1]), (Lines{"Norbert Nord @ NORD ist bereits eingetragen!", "",
-                                     "Keine neue Adresse eingetragen!", ""}));
+  EXPECT_EQ(ReplyText(replies[0]), (Lines{"Paula Neu @ NORD als AL eingetragen"}));
+  EXPECT_EQ(ReplyText(replies[1]), (Lines{"Norbert Nord @ NORD ist bereits eingetragen!", "",
+                                          "Keine neue Adresse eingetragen!", ""}));
   // The SYSOP entry is what the address was found as, so it is the one removed.
-  EXPECT_EQ(Text(replies[2]), (Lines{"Norbert Nord @ NORD wurde gelöscht."}));
-  EXPECT_EQ(Text(replies[3]), kNotLeader);
+  EXPECT_EQ(ReplyText(replies[2]), (Lines{"Norbert Nord @ NORD wurde gelöscht."}));
+  EXPECT_EQ(ReplyText(replies[3]), kNotLeader);
   EXPECT_EQ(List(), (Lines{"+:Paula Neu @ NORD"}));
 }
 
@@ -197,9 +170,9 @@ TEST_F(LeaderCommandsTest, ListShowsOneTimeLeadersOnlyToLeaders) {
         PrivateMail("Lea Lokal @ TEST", "AL Liste", {"Bitte"}),
     });
     ASSERT_EQ(replies.size(), 3u);
-    EXPECT_EQ(Text(replies[0]), all);
-    EXPECT_EQ(Text(replies[1]), lasting);
-    EXPECT_EQ(Text(replies[2]), (Lines{"Kein AL: AL Liste"}));
+    EXPECT_EQ(ReplyText(replies[0]), all);
+    EXPECT_EQ(ReplyText(replies[1]), lasting);
+    EXPECT_EQ(ReplyText(replies[2]), (Lines{"Kein AL: AL Liste"}));
     EXPECT_EQ(Outcomes(box.Log()), (Lines{"   AL-Liste zugestellt", "   AL-Liste zugestellt",
                                           "   Absender ist kein AL"}));
   }
@@ -211,8 +184,8 @@ TEST_F(LeaderCommandsTest, ListShowsOneTimeLeadersOnlyToLeaders) {
         PrivateMail("Anna Beispiel @ XY1", "AL Liste", {"Bitte"}),
     });
     ASSERT_EQ(replies.size(), 2u);
-    EXPECT_EQ(Text(replies[0]), lasting);
-    EXPECT_EQ(Text(replies[1]), lasting);
+    EXPECT_EQ(ReplyText(replies[0]), lasting);
+    EXPECT_EQ(ReplyText(replies[1]), lasting);
   }
   EXPECT_EQ(List(), (Lines{"+:Anna Beispiel @ XY1", "1:Olga Einmal @ XY2"}));
 }
@@ -222,7 +195,7 @@ TEST_F(LeaderCommandsTest, EmptyListIsAnEmptyReply) {
   box.WriteLines("TALLYRIX.ALS", {"; keine Leiter"});
   const auto replies = Replies({PrivateMail("Lea Lokal @ TEST", "AL Liste", {"Bitte"})});
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(Text(replies[0]), Lines{});
+  EXPECT_EQ(ReplyText(replies[0]), Lines{});
   EXPECT_FALSE(box.Exists("TALLYRIX.ALS"));
 }
 
@@ -242,7 +215,7 @@ TEST_F(LeaderCommandsTest, HostileBoxNamesMakeNobodyASysop) {
       PrivateMail("Mallory @ UP\\EVIL", "Neuer AL", {"Mallory @ XY1"}),
   });
   ASSERT_EQ(replies.size(), 3u);
-  for (const Mail& reply : replies) EXPECT_EQ(Text(reply), kNotLeader);
+  for (const Mail& reply : replies) EXPECT_EQ(ReplyText(reply), kNotLeader);
   const Lines log = box.Log();
   for (std::string_view boxName : {"C:EVIL", "UP/EVIL", "UP\\EVIL"}) {
     EXPECT_NE(std::find(log.begin(), log.end(),

@@ -405,6 +405,26 @@ TEST_P(VoteKindTest, AnswerPlaceholdersAndAVoteWithoutDateStamp) {
   EXPECT_EQ(traces, (Lines{head + "Votefile 'QZ_CFV01.VOT' geöffnet", head + "Datei geschlossen"}));
 }
 
+// A vote that cannot be written to the vote file is not confirmed as counted.
+TEST_P(VoteKindTest, AVoteThatCannotBeStoredIsNotConfirmed) {
+  const state::BallotRecord ballot = Sample("Wahl", "QZPUBLIK00");
+  WriteBallots({ballot});
+  std::filesystem::remove(box.path() + "/QZ_CFV01.VOT");
+  Run({PrivateMail(kVera, Say("CFV: Wahl"), {"[JA]"}),
+       PrivateMail(kVera, Say("CFV: Wahl"), {"[XX]"})});
+  const std::vector<Mail> answers = box.Infile();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(Text(answers[0]),
+            (Lines{"", "Ihre Stimme konnte nicht gespeichert werden und wird nicht gezählt.",
+                   "Bitte stimmen Sie später noch einmal ab."}));
+  EXPECT_EQ(answers[1].body[0], "VOTEER: * ungültig / " + kNoItem);
+  EXPECT_EQ(Outcomes(), (Lines{"   Stimme nicht gespeichert", "   Stimme ungültig"}));
+  EXPECT_EQ(Errors(),
+            (Lines(2, " * (" + kind->saveVoteOperation +
+                          "): Votefile 'QZ_CFV01.VOT' konnte nicht geschrieben werden!")));
+  EXPECT_FALSE(box.Exists("QZ_CFV01.VOT"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, VoteKindTest, ::testing::ValuesIn(kBallotKinds), KindName);
 
 }  // namespace

@@ -61,8 +61,8 @@ void ReadExtension(const KindProperties& properties, std::size_t slot, Extension
       extension.date = date;
       extension.dateOk = true;
     } else {
-      LogTag(" * ", properties.operations.extend);
-      runlog::LogLine("ungültige Datumsangabe: "_cp, value, "");
+      runlog::LogLine(Tagged(" * ", properties.operations.extend, "ungültige Datumsangabe: "_cp),
+                      value, "");
       extension.message = "Ungültige Datumsangabe!"_cp;
     }
   }

@@ -24,13 +24,12 @@ void CopyTemporaryFile(std::string_view operation, const text::FixedText<256>& n
                        std::string_view fallback) {
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    LogTag(" * ", operation);
-    runlog::LogLine("Konnte temporäre Datei '"_cp, name, "' nicht öffnen!"_cp);
+    runlog::LogLine(Tagged(" * ", operation, "Konnte temporäre Datei '"_cp), name,
+                    "' nicht öffnen!"_cp);
     store::WriteMailLine(fallback);
     return;
   }
-  const std::string trace = std::string(" ' (") + std::string(operation) + "): ";
-  runlog::TraceLine(trace + std::string("temporäre Datei '"_cp), name, "' geöffnet"_cp);
+  runlog::TraceLine(Tagged(" ' ", operation, "temporäre Datei '"_cp), name, "' geöffnet"_cp);
   text::FixedText<1025> line;
   while (!fileio::AtEnd(f)) {
     fileio::ReadLine(f, line);
@@ -38,7 +37,7 @@ void CopyTemporaryFile(std::string_view operation, const text::FixedText<256>& n
   }
   fileio::CloseFile(f);
   fileio::DeleteFile(name);
-  runlog::TraceLine(trace + std::string("Datei geschlossen und gelöscht"_cp));
+  runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen und gelöscht"_cp));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "state/address.h"
 #include "state/ballot_table.h"
 #include "state/eligibility.h"
+#include "store/infile_writer.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
@@ -88,8 +89,7 @@ void ScanLine(std::string_view operation, std::size_t slot, std::string_view res
     if (q == std::string_view::npos) return;
     const auto length = static_cast<std::uint16_t>(q - p - 1);
     if (length > kMaxIdentLength) {
-      LogTag(" * ", operation);
-      runlog::LogLine("Kennung zu lang: ", rest, "");
+      runlog::LogLine(Tagged(" * ", operation, "Kennung zu lang: "), rest, "");
     } else {
       TakeIdentifier(slot, rest.substr(p + 1, length), scan);
     }
@@ -117,6 +117,15 @@ void Answer(const state::MailRecord& mail, std::string_view templateName,
   runlog::LogLine(outcome);
 }
 
+// A vote that is not in the vote file would not be counted, so it is not confirmed.
+void RefuseUnsaved() {
+  BeginShortReply();
+  store::WriteMailLine("Ihre Stimme konnte nicht gespeichert werden und wird nicht gezählt."_cp);
+  store::WriteMailLine("Bitte stimmen Sie später noch einmal ab."_cp);
+  store::EndMail();
+  runlog::LogLine("   Stimme nicht gespeichert");
+}
+
 }  // namespace
 
 bool IsBallotItem(std::size_t slot, std::string_view ident) {
@@ -127,30 +136,38 @@ bool IsBallotItem(std::size_t slot, std::string_view ident) {
   return false;
 }
 
-void SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view box,
+bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view box,
               std::string_view vote) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
-  const std::string trace =
-      std::string(" ' (") + std::string(PropertiesOf(KindOf(ballot)).operations.saveVote) + "): ";
+  const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.saveVote;
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, ballot.voteFile, fileio::Access::kWriteOnly)) return;
-  runlog::TraceLine(trace + "Votefile '", ballot.voteFile, "' geöffnet"_cp);
-  fileio::SetPos(f, fileio::Origin::kFromEnd, 0);
-  // A stamp without seconds stands for the full minute.
-  dates::Date date;
-  dates::Time time;
-  if (mail.dateTime.empty()) {
-    date = dates::Today();
-    time = dates::Now();
-  } else {
-    dates::ParseTimestamp(mail.dateTime, date, time);
+  bool saved = fileio::OpenFile(f, ballot.voteFile, fileio::Access::kWriteOnly);
+  if (saved) {
+    runlog::TraceLine(Tagged(" ' ", operation, "Votefile '"), ballot.voteFile, "' geöffnet"_cp);
+    fileio::SetPos(f, fileio::Origin::kFromEnd, 0);
+    // A stamp without seconds stands for the full minute.
+    dates::Date date;
+    dates::Time time;
+    if (mail.dateTime.empty()) {
+      date = dates::Today();
+      time = dates::Now();
+    } else {
+      dates::ParseTimestamp(mail.dateTime, date, time);
+    }
+    mail::VoteLine line;
+    mail::FormatVoteLine(date, time, mail::HasBoxColumn(ballot.eligibility), box, mail.sender, vote,
+                         line);
+    fileio::WriteLine(f, line);
+    fileio::FlushFile(f);
+    saved = fileio::FileStatus(f) == 0;
+    fileio::CloseFile(f);
+    runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen"));
   }
-  mail::VoteLine line;
-  mail::FormatVoteLine(date, time, mail::HasBoxColumn(ballot.eligibility), box, mail.sender, vote,
-                       line);
-  fileio::WriteLine(f, line);
-  fileio::CloseFile(f);
-  runlog::TraceLine(trace + "Datei geschlossen");
+  if (!saved) {
+    runlog::LogLine(Tagged(" * ", operation, "Votefile '"), ballot.voteFile,
+                    "' konnte nicht geschrieben werden!");
+  }
+  return saved;
 }
 
 void DoVote(BallotKind kind, state::MailRecord& mail) {
@@ -184,8 +201,11 @@ void DoVote(BallotKind kind, state::MailRecord& mail) {
   if (entitled) ScanBody(properties.operations.vote, slot, scan);
   text::FixedText<256>& vote = Value(state::Placeholder::kStimme);
   if (entitled && scan.valid) {
-    SaveVote(slot, mail, box, vote);
-    Answer(mail, properties.templates.voteOk, "   Stimme gezählt"_cp);
+    if (SaveVote(slot, mail, box, vote)) {
+      Answer(mail, properties.templates.voteOk, "   Stimme gezählt"_cp);
+    } else {
+      RefuseUnsaved();
+    }
   } else if (entitled) {
     text::Assign(vote, "* ungültig"_cp);
     SaveVote(slot, mail, box, vote);

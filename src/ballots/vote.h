@@ -4,7 +4,8 @@
 // Every vote mail for a running ballot gives exactly one line in the ballot's vote file
 // (mail/vote_line.h), whether it is valid, invalid ("* ungültig") or from a sender who may
 // not vote ("* nicht abstimmungsberechtigt"); which of a voter's lines counts is decided by
-// the count. A vote for a ballot that is not running is answered and recorded nowhere.
+// the count. A vote for a ballot that is not running is answered and recorded nowhere. A
+// valid vote whose line cannot be written is not confirmed: its sender is asked to vote again.
 #ifndef TALLYRIX_BALLOTS_VOTE_H_
 #define TALLYRIX_BALLOTS_VOTE_H_
 
@@ -25,8 +26,8 @@ bool IsBallotItem(std::size_t slot, std::string_view ident);
 
 // Appends the vote line of the mail to the slot's vote file: stamped with the mail's date
 // stamp (the run's clock when it has none), with the box column for ballots of Sysops and
-// Betreiber. A vote file that cannot be opened loses the line without a message.
-void SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view box,
+// Betreiber. FALSE, and a log line, when the line is not in the file.
+bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view box,
               std::string_view vote);
 
 }  // namespace ballots

@@ -1,6 +1,7 @@
 #include "config/config_value.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "text/strings.h"
 
@@ -31,7 +32,50 @@ bool TakeDigits(std::string_view s, std::size_t i, std::uint64_t limit, std::uin
   return i > first;
 }
 
+// Characters that cannot stand for themselves in a raw value, even between quotes.
+bool NeedsCode(char c) {
+  return c == '%' || c == '\r' || c == '\n' || c == '\x1A';
+}
+
+// Three digits always, so that a digit behind the code is not taken into it.
+std::string Code(char c) {
+  const unsigned code = static_cast<unsigned char>(c);
+  std::string digits = std::to_string(code);
+  return "#" + std::string(3 - digits.size(), '0') + digits;
+}
+
 }  // namespace
+
+std::size_t EncodeValue(std::string_view text, std::size_t maxRaw, std::string& raw) {
+  raw.clear();
+  // Between quotes a quote removes itself and takes the character behind it as it is, and
+  // so does the opening quote; a character that needs a code therefore closes the quotes,
+  // and the closing quote then takes the decoded character. Outside quotes a quote is
+  // written as two, which stay outside.
+  bool quoted = false;
+  std::size_t taken = 0;
+  for (const char c : text) {
+    std::string piece;
+    bool quotedAfter = quoted;
+    if (NeedsCode(c)) {
+      piece = (quoted ? "'" : "") + Code(c);
+      quotedAfter = false;
+    } else if (c == '\'') {
+      piece = "''";
+    } else {
+      piece = quoted ? std::string(1, c) : std::string("'") + c;
+      quotedAfter = true;
+    }
+    // Behind a quoted piece the closing quote must still fit.
+    if (raw.size() + piece.size() + (quotedAfter ? 1 : 0) > maxRaw) break;
+    raw += piece;
+    quoted = quotedAfter;
+    ++taken;
+  }
+  if (quoted) raw += '\'';
+  if (raw.empty()) raw = Code('\'');
+  return taken;
+}
 
 std::string_view CutValue(std::string_view afterAssign) {
   const std::string_view value = text::TrimmedView(afterAssign);

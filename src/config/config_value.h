@@ -38,6 +38,16 @@ std::string RemoveQuotes(std::string_view s);
 // of that code up to 255), then RemoveQuotes. The result may hold characters of code 0.
 std::string DecodeValue(std::string_view raw);
 
+// The inverse of the reading: the raw value that CutValue, ReplaceEnvReferences and
+// DecodeValue turn back into the longest prefix of text whose raw value has at most maxRaw
+// characters; answers the length of that prefix. Ordinary texts are written between single
+// quotes ('Urnen'), a quote as two quotes, and what the reader would take for something else
+// as a three-digit code outside the quotes: "%" (an environment reference even inside
+// quotes), CR, LF and Ctrl-Z (line ends). The empty text is written as the code of a lone
+// quote, which decodes to nothing.
+// REQUIRES: maxRaw >= 4 (the empty text needs that much).
+std::size_t EncodeValue(std::string_view text, std::size_t maxRaw, std::string& raw);
+
 // Leading blanks, then only decimal digits up to the end. On failure result holds the
 // number of the digits before the first character that could not be taken (one that is no
 // digit, or the digit that would leave the range).

@@ -188,5 +188,61 @@ TEST(ParseBooleanTest, ExactTrueOrFalsePrefix) {
   }
 }
 
+// What the reader makes of a raw value written as "name := raw;" and a comment.
+std::string ReadBack(const std::string& raw) {
+  std::string value(CutValue(raw + "; Kommentar"));
+  EXPECT_EQ(ReplaceEnvReferences(value), EnvResult::kReplaced);
+  return DecodeValue(value);
+}
+
+TEST(EncodeValueTest, OrdinaryTextsStandBetweenQuotes) {
+  const struct {
+    std::string_view text;
+    std::string_view raw;
+  } cases[] = {
+      {"Urnen", "'Urnen'"},   {"it's", "'it''s'"}, {"'", "''"},
+      {"50%", "'50'#037"},    {"%1", "#037'1'"},   {"", "#039"},
+      {"a;b #1", "'a;b #1'"},
+  };
+  for (const auto& c : cases) {
+    std::string raw;
+    EXPECT_EQ(EncodeValue(c.text, kMaxValueLength, raw), c.text.size()) << c.text;
+    EXPECT_EQ(raw, c.raw) << c.text;
+  }
+}
+
+TEST(EncodeValueTest, EveryTextComesBackOrItsLongestPrefixThatFits) {
+  ::setenv("TALLYRIX_TEST_REF", "ersetzt", 1);
+  const std::string hostile[] = {
+      "Info mit 'Zitat' und ''zwei'' Quotes'",
+      "'am Anfang",
+      "%TALLYRIX_TEST_REF% und 100%%",
+      "Semikolon; danach # und ## und #65 und #",
+      "  Blanks an beiden Enden  ",
+      "Zeile\r\nZeile\x1A"
+      "Ende",
+      "%'%'%;%#%",
+      std::string(1024, 'x'),
+      std::string(300, '\''),
+      std::string(300, '%'),
+      "17%" + std::string(400, '7'),
+  };
+  for (const std::string& text : hostile) {
+    for (const std::size_t maxRaw :
+         {std::size_t{4}, std::size_t{5}, std::size_t{20}, std::size_t{231}, kMaxValueLength}) {
+      SCOPED_TRACE(text.substr(0, 40) + " in " + std::to_string(maxRaw));
+      std::string raw;
+      const std::size_t taken = EncodeValue(text, maxRaw, raw);
+      EXPECT_LE(raw.size(), maxRaw);
+      EXPECT_EQ(ReadBack(raw), text.substr(0, taken));
+      if (taken < text.size()) {
+        std::string longer;
+        EXPECT_LT(EncodeValue(text.substr(0, taken + 1), maxRaw, longer), taken + 1);
+      }
+    }
+  }
+  ::unsetenv("TALLYRIX_TEST_REF");
+}
+
 }  // namespace
 }  // namespace config

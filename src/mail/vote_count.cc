@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,26 +87,15 @@ int CompareBoxes(const state::VoteSortKey& a, const state::VoteSortKey& b) {
   return std::memcmp(a.box.data(), b.box.data(), a.box.kCapacity);
 }
 
-const state::VoteSortKey& Key(std::uint32_t i) {
-  return state::countingArea->Key(i);
-}
-const state::VoteTexts& Texts(std::uint32_t i) {
-  return state::countingArea->Texts(i);
+const state::VoteTexts& Texts(const state::VoteSortKey& vote) {
+  return state::countingArea->Texts(vote.index);
 }
 
 // The parts of VoteBefore after the address: the newer vote first.
-bool NewerFirst(const state::VoteSortKey& a, std::uint32_t x, const state::VoteSortKey& b,
-                std::uint32_t y) {
+bool NewerFirst(const state::VoteSortKey& a, const state::VoteSortKey& b) {
   if (a.day != b.day) return a.day > b.day;
   if (a.seconds != b.seconds) return a.seconds > b.seconds;
-  return x > y;
-}
-
-bool ByAddress(const state::VoteSortKey& a, std::uint32_t x, const state::VoteSortKey& b,
-               std::uint32_t y) {
-  const int c = text::CompareNoCaseKeys(a.addressKey, b.addressKey);
-  if (c != 0) return c < 0;
-  return NewerFirst(a, x, b, y);
+  return a.index > b.index;
 }
 
 // What a count adds up while it walks the sorted votes. For OMOV ballots also the shares of
@@ -123,10 +111,10 @@ struct Count {
   std::array<float, kQuestions> boxGroupCounts{};
 };
 
-void WriteListLine(Count& count, std::uint32_t vote) {
+void WriteListLine(Count& count, const state::VoteSortKey& vote) {
   text::FixedText<512> line;
   if (IsOmov(count.ballot)) {
-    text::Assign(line, Key(vote).box);
+    text::Assign(line, vote.box);
     text::Append(line, ": ");
     text::Pad(line, kListBoxColumn, ' ');
   }
@@ -173,7 +161,7 @@ void CloseBox(Count& count) {
   count.boxGroupCounts = {};
 }
 
-void CountVote(Count& count, std::uint32_t vote) {
+void CountVote(Count& count, const state::VoteSortKey& vote) {
   WriteListLine(count, vote);
   ++countTotals.countedVotes;
   const std::string_view choices = Texts(vote).choices.view();
@@ -182,9 +170,9 @@ void CountVote(Count& count, std::uint32_t vote) {
     return;
   }
   const bool omov = IsOmov(count.ballot);
-  if (omov && Key(vote).box.view() != count.currentBox.view()) {
+  if (omov && vote.box.view() != count.currentBox.view()) {
     CloseBox(count);
-    count.currentBox = Key(vote).box;
+    count.currentBox = vote.box;
   }
   std::size_t from = 0;
   while (from <= choices.size()) {
@@ -207,11 +195,10 @@ void CountVote(Count& count, std::uint32_t vote) {
   }
 }
 
-void CountNormal(Count& count, std::span<const std::uint32_t> order) {
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i == 0 ||
-        text::CompareNoCaseKeys(Key(order[i]).addressKey, Key(order[i - 1]).addressKey) != 0) {
-      CountVote(count, order[i]);
+void CountNormal(Count& count, std::span<const state::VoteSortKey> votes) {
+  for (std::size_t i = 0; i < votes.size(); ++i) {
+    if (i == 0 || text::CompareNoCaseKeys(votes[i].addressKey, votes[i - 1].addressKey) != 0) {
+      CountVote(count, votes[i]);
     }
   }
 }
@@ -224,30 +211,32 @@ text::NoCaseKey UserKey(std::string_view address) {
   return text::NoCaseKeyOf(name);
 }
 
-void CountOmov(Count& count, std::span<const std::uint32_t> order) {
+void CountOmov(Count& count, std::span<const state::VoteSortKey> votes) {
   text::NoCaseKey previousUser;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::string_view address = Texts(order[i]).address.view();
+  for (std::size_t i = 0; i < votes.size(); ++i) {
+    const std::string_view address = Texts(votes[i]).address.view();
     // An address without "@" names no user of its own: it is taken as the voter before it.
     const text::NoCaseKey user =
         address.find('@') == std::string_view::npos ? previousUser : UserKey(address);
-    if (i == 0 || CompareBoxes(Key(order[i]), Key(order[i - 1])) != 0 ||
+    if (i == 0 || CompareBoxes(votes[i], votes[i - 1]) != 0 ||
         text::CompareNoCaseKeys(user, previousUser) != 0) {
-      CountVote(count, order[i]);
+      CountVote(count, votes[i]);
     }
     previousUser = user;
   }
   CloseBox(count);
 }
 
-void TraceSortedVotes(std::span<const std::uint32_t> order) {
-  for (const std::uint32_t i : order) {
-    std::string line(RightAligned(Key(i).day, 7).view());
-    line += ' ';
-    line += RightAligned(Key(i).seconds, 7).view();
-    line += " - ";
-    line += Texts(i).address.view();
-    runlog::TraceLine(line);
+void TraceSortedVotes(std::span<const state::VoteSortKey> votes) {
+  for (const state::VoteSortKey& vote : votes) {
+    runlog::TraceBuiltLine([&vote] {
+      std::string line(RightAligned(vote.day, 7).view());
+      line += ' ';
+      line += RightAligned(vote.seconds, 7).view();
+      line += " - ";
+      line += Texts(vote).address.view();
+      return line;
+    });
   }
 }
 
@@ -287,16 +276,16 @@ void ReadVotes(std::size_t slot) {
   runlog::TraceLine(" ' (ReadVotes): Datei geschlossen");
 }
 
-bool VoteBefore(std::uint32_t x, std::uint32_t y) {
-  return ByAddress(Key(x), x, Key(y), y);
+bool VoteBefore(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+  const int c = text::CompareNoCaseKeys(a.addressKey, b.addressKey);
+  if (c != 0) return c < 0;
+  return NewerFirst(a, b);
 }
 
-bool VoteBeforeByBox(std::uint32_t x, std::uint32_t y) {
-  const state::VoteSortKey& a = Key(x);
-  const state::VoteSortKey& b = Key(y);
+bool VoteBeforeByBox(const state::VoteSortKey& a, const state::VoteSortKey& b) {
   const int c = CompareBoxes(a, b);
   if (c != 0) return c < 0;
-  return ByAddress(a, x, b, y);
+  return VoteBefore(a, b);
 }
 
 void CountVotes(std::size_t slot) {
@@ -315,28 +304,26 @@ void CountVotes(std::size_t slot) {
   }
   runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 '"_cp, voteListFile, "' angelegt");
 
-  const std::span<std::uint32_t> order = state::countingArea->Order();
-  std::iota(order.begin(), order.end(), 0u);
+  const std::span<state::VoteSortKey> votes = state::countingArea->Keys();
   const bool omov = IsOmov(ballot);
-  if (!order.empty()) {
-    text::SortIndices(
-        order, 0, static_cast<int>(order.size()) - 1,
-        [](bool byBox, std::uint32_t x, std::uint32_t y) {
-          return byBox ? VoteBeforeByBox(x, y) : VoteBefore(x, y);
-        },
-        omov);
-    TraceSortedVotes(order);
+  // The records themselves are sorted, not indices to them: the merge passes then read
+  // and write memory in order, which keeps a count of many votes in the caches.
+  if (omov) {
+    text::StableSort(votes, [](const auto& a, const auto& b) { return VoteBeforeByBox(a, b); });
+  } else {
+    text::StableSort(votes, [](const auto& a, const auto& b) { return VoteBefore(a, b); });
   }
+  TraceSortedVotes(votes);
 
-  if (order.empty()) {
+  if (votes.empty()) {
     runlog::TraceLine(" ' (CountVotes): keine Stimmen zu zählen"_cp);
   } else if (!omov) {
-    CountNormal(count, order);
+    CountNormal(count, votes);
   } else if (!CreateCountFile(count.boxResults, boxResultFile)) {
     runlog::LogLine(" * (CountVotes): temporäre Datei 2 konnte nicht angelegt werden!"_cp);
   } else {
     runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 '"_cp, boxResultFile, "' angelegt");
-    CountOmov(count, order);
+    CountOmov(count, votes);
     fileio::CloseFile(count.boxResults);
     runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 geschlossen"_cp);
   }

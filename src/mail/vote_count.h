@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "state/counting_area.h"
 #include "text/fixed_text.h"
 
 namespace mail {
@@ -50,11 +51,11 @@ extern text::FixedText<256> boxResultFile;
 // REQUIRES: slot < 32; the counting area is allocated and holds no votes.
 void ReadVotes(std::size_t slot);
 
-// The orders of the sort, on indices of the counting area. VoteBefore: by address
+// The orders of the sort: TRUE when vote a comes before vote b. VoteBefore: by address
 // (CompareTextNoCase), for one address the newest first (by day, time, then the later line).
 // VoteBeforeByBox: by box (bytes), then as VoteBefore.
-bool VoteBefore(std::uint32_t x, std::uint32_t y);
-bool VoteBeforeByBox(std::uint32_t x, std::uint32_t y);
+bool VoteBefore(const state::VoteSortKey& a, const state::VoteSortKey& b);
+bool VoteBeforeByBox(const state::VoteSortKey& a, const state::VoteSortKey& b);
 
 // Sorts and counts the votes ReadVotes loaded, sets countTotals and the ballot's item
 // results, writes and closes the temporary files and releases the votes.

@@ -11,6 +11,7 @@
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
 #include "mail/ballot_list.h"
+#include "mail/help_commands.h"
 #include "mail/leader_commands.h"
 #include "mail/outfile_reader.h"
 #include "runlog/log.h"
@@ -19,6 +20,7 @@
 #include "state/help_lists.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
+#include "store/help_list.h"
 #include "text/cp437.h"
 #include "text/fixed_text.h"
 #include "text/strings.h"
@@ -60,6 +62,13 @@ void AnswerUnknownCommand(state::MailRecord& mail) {
   mail::SendUnknownCommandReply(mail);
 }
 
+// The row matched because an entry has the subject as its command.
+void DeliverHelp(state::MailRecord& mail) {
+  state::HelpEntry* entry = nullptr;
+  text::FixedText<256> path;
+  if (store::FindHelpEntry(mail.subject.view(), entry, path)) mail::DoHelp(mail, *entry, path);
+}
+
 // The ballot handlers serve both kinds; a row calls one with the kind of its word.
 using BallotHandler = void (*)(ballots::BallotKind kind, state::MailRecord& mail);
 
@@ -79,8 +88,8 @@ constexpr const ballots::KindCommands& kCfo =
 constexpr auto kCfvKind = ballots::BallotKind::kCfv;
 constexpr auto kCfoKind = ballots::BallotKind::kCfo;
 
-constexpr Command Service(std::string_view word) {
-  return {Word::kFixed, word, Logged::kWord, {}, nullptr, false};
+constexpr Command Service(std::string_view word, CommandHandler handler) {
+  return {Word::kFixed, word, Logged::kWord, {}, handler, false};
 }
 
 // In the order in which the words are tried: "CFV:" before "Stand CFV:" is harmless since
@@ -108,13 +117,12 @@ constexpr std::array<Command, 27> kCommands = {{
     {Word::kFixed, "Neuer AL", Logged::kWord, {}, mail::DoNewAL, false},
     {Word::kFixed, "Lösche AL"_cp, Logged::kWord, {}, mail::DoDeleteAL, false},
     {Word::kFixed, "AL Liste", Logged::kWord, {}, mail::DoListAL, false},
-    Service("Neue Hilfe:"),
-    Service("Lösche Hilfe:"_cp),
-    Service("Ändere Hilfe:"_cp),
-    Service("Hilfe Liste"),
-    {Word::kHelpListSetting, {}, Logged::kWord, {}, nullptr, false},
-    // Delivery needs the entry; its handler finds it again with FindHelpForSubject.
-    {Word::kHelpEntry, {}, Logged::kSubject, {}, nullptr, false},
+    Service("Neue Hilfe:", mail::DoNewHelp),
+    Service("Lösche Hilfe:"_cp, mail::DoDeleteHelp),
+    Service("Ändere Hilfe:"_cp, mail::DoChangeHelp),
+    Service("Hilfe Liste", mail::DoListHelp),
+    {Word::kHelpListSetting, {}, Logged::kWord, {}, mail::DoListHelp, false},
+    {Word::kHelpEntry, {}, Logged::kSubject, {}, DeliverHelp, false},
     {Word::kAnySubject,
      {},
      Logged::kTextAndSubject,
@@ -140,8 +148,11 @@ bool Matches(const Command& command, std::string_view subject) {
     case Word::kFixed:
     case Word::kHelpListSetting:
       return text::MatchCommand(WordOf(command), subject);
-    case Word::kHelpEntry:
-      return FindHelpForSubject(subject) != nullptr;
+    case Word::kHelpEntry: {
+      state::HelpEntry* entry = nullptr;
+      text::FixedText<256> path;
+      return store::FindHelpEntry(subject, entry, path);
+    }
     case Word::kAnySubject:
       return true;
   }
@@ -217,37 +228,6 @@ void ProcessOutfile() {
     state::ClearMail(state::currentMail);
   }
   runlog::LogLine(" - Outfile gelesen");
-}
-
-bool IsHelpCommand(std::string_view command, std::string_view subject) {
-  text::FixedText<41> a;
-  text::FixedText<41> b;
-  text::Assign(a, command);
-  text::Assign(b, subject);
-  text::Transliterate(a);
-  text::Transliterate(b);
-  text::UpperCase(a);
-  text::UpperCase(b);
-  return a == b;
-}
-
-const state::HelpEntry* FindHelpForSubject(std::string_view subject) {
-  if (!state::helpEntries) return nullptr;
-  text::ResetCursor(*state::helpEntries);
-  return text::Search(
-      *state::helpEntries, false,
-      [](const state::HelpEntry& entry, std::string_view s) {
-        return IsHelpCommand(entry.command, s);
-      },
-      subject);
-}
-
-void HelpTextPath(const state::HelpEntry& entry, text::Text path) {
-  text::Assign(path, "");
-  if (entry.file.view().find('\\') == std::string_view::npos) {
-    text::Assign(path, state::settings.helpPath);
-  }
-  text::Append(path, entry.file);
 }
 
 }  // namespace run

@@ -41,28 +41,6 @@ void DefaultSettings() {
   text::Assign(state::localBoxName, "XY1");
 }
 
-TEST(HelpCommandTest, SubjectEqualsTheCommandAfterCuttingAndFolding) {
-  struct Case {
-    std::string command;
-    std::string subject;
-    bool equal;
-  };
-  const std::string long41(41, 'h');
-  const std::vector<Case> cases = {
-      {"Urnen", "urnen", true},
-      {"Übersicht", "UEBERSICHT", true},
-      {"Größe", "grösse", true},
-      {"Urnen", "Urnen bitte", false},
-      {"Urnen", "Urne", false},
-      {"Urnen", " Urnen", false},
-      {long41, long41 + " und mehr", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.command + " / " + c.subject);
-    EXPECT_EQ(IsHelpCommand(text::Utf8ToCp437(c.command), text::Utf8ToCp437(c.subject)), c.equal);
-  }
-}
-
 class DispatchTest : public testing_support::MailWriterTest {
  protected:
   void SetUp() override {
@@ -127,10 +105,11 @@ class DispatchTest : public testing_support::MailWriterTest {
 TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
   // The outcome lines tell the handlers apart: the sender is no vote leader, so a
   // vote-leader command or the listing is refused, a command on a ballot finds none, and an
-  // unknown command gets the error reply. Rows without a handler yet write no outcome and
-  // send nothing.
+  // unknown command gets the error reply. The list of help texts is sent without an outcome
+  // line.
   const char* const kUnknown = "   Fehlermeldung zugestellt";
   const char* const kRefused = "   Absender ist kein AL";
+  const char* const kListed = "";
   const char* const kNoBallot = "   CFV nicht gefunden";
   const char* const kNoCfo = "   CFO nicht gefunden";
   const char* const kNoCreator = "   Absender ist nicht berechtigt einen CFV anzulegen";
@@ -151,10 +130,10 @@ TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
       {"Verlängere CFO: Wahl", true, "Hilfeliste", "Verlängere CFO:", kNoCfo},
       {"Neuer AL", true, "Hilfeliste", "Neuer AL", kRefused},
       {"Lösche AL", true, "Hilfeliste", "Lösche AL", kRefused},
-      {"Ändere Hilfe: Urnen", true, "Hilfeliste", "Ändere Hilfe:", nullptr},
-      {"Hilfe Liste", true, "Hilfeliste", "Hilfe Liste", nullptr},
-      {"hilfeliste bitte", true, "Hilfeliste", "Hilfeliste", nullptr},
-      {"Hilfen", true, "Hilfen", "Hilfen", nullptr},
+      {"Ändere Hilfe: Urnen", true, "Hilfeliste", "Ändere Hilfe:", kRefused},
+      {"Hilfe Liste", true, "Hilfeliste", "Hilfe Liste", kListed},
+      {"hilfeliste bitte", true, "Hilfeliste", "Hilfeliste", kListed},
+      {"Hilfen", true, "Hilfen", "Hilfen", kListed},
       {"AL Liste", false, "Hilfeliste", "AL Liste", kRefused},
       {"Neuer CFV: Test", false, "Hilfeliste", "unbekanntes Kommando: Neuer CFV: Test", kUnknown},
       {"Liste", false, "Hilfeliste", "unbekanntes Kommando: Liste", kUnknown},
@@ -171,7 +150,7 @@ TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
     Process(Mail("A1", c.subject));
     Lines expected = {" - lese OUTFILE.TXT",
                       std::string(" < MId: <A1@xy1> von Anna Muster @ XY1: ") + c.logged};
-    if (c.outcome) expected.push_back(c.outcome);
+    if (c.outcome && *c.outcome) expected.push_back(c.outcome);
     expected.push_back(" - Outfile gelesen");
     EXPECT_EQ(LogOfDispatchAndOutcomes(), Cp437(expected));
     EXPECT_EQ(RepliedSubjects(), c.outcome ? Cp437({c.subject}) : Lines{});
@@ -269,33 +248,11 @@ TEST_F(DispatchTest, HelpEntriesAreTriedAfterTheFixedWords) {
   }
   Process(outfile);
   const std::string mailLine = " < MId: <A1@xy1> von Anna Muster @ XY1: ";
-  EXPECT_EQ(LogOfDispatch(),
-            (Lines{" - lese OUTFILE.TXT", mailLine + "uebersicht", mailLine + "Hilfe Liste",
-                   mailLine + "URNEN", mailLine + "unbekanntes Kommando: Urnen bitte",
-                   "   Fehlermeldung zugestellt", " - Outfile gelesen"}));
-  const state::HelpEntry* urnen = FindHelpForSubject("URNEN");
-  ASSERT_NE(urnen, nullptr);
-  EXPECT_EQ(urnen->command.view(), "Urnen");
-}
-
-TEST_F(DispatchTest, HelpTextsLieInTheHelpDirectoryUnlessTheirPathIsGiven) {
-  struct Case {
-    const char* file;
-    const char* path;
-  };
-  const std::vector<Case> cases = {
-      {"URNEN.TXT", "HELP\\URNEN.TXT"},
-      {"C:\\TEXTE\\URNEN.TXT", "C:\\TEXTE\\URNEN.TXT"},
-      {"..\\URNEN.TXT", "..\\URNEN.TXT"},
-  };
-  for (const Case& c : cases) {
-    state::HelpEntry entry;
-    text::Assign(entry.file, c.file);
-    text::FixedText<256> path;
-    text::Assign(path, "alt");
-    HelpTextPath(entry, path);
-    EXPECT_EQ(path.view(), c.path);
-  }
+  EXPECT_EQ(LogOfDispatchAndOutcomes(),
+            (Lines{" - lese OUTFILE.TXT", mailLine + "uebersicht", "   Hilfetext zugestellt",
+                   mailLine + "Hilfe Liste", mailLine + "URNEN", "   Hilfetext zugestellt",
+                   mailLine + "unbekanntes Kommando: Urnen bitte", "   Fehlermeldung zugestellt",
+                   " - Outfile gelesen"}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "state/mail_records.h"
 #include "state/settings.h"
 #include "store/datafile.h"
+#include "store/help_list.h"
 #include "store/infile_writer.h"
 #include "store/leader_list.h"
 #include "text/console.h"
@@ -34,8 +35,6 @@ namespace {
 bool VoteFunctionsEnabled() {
   return state::settings.enableVoteFunctions;
 }
-void ReadHelpfiles() {}
-void WriteHelpfiles() {}
 void VoteFilesTermination() {}
 
 void Phase(std::string_view name) {
@@ -180,7 +179,7 @@ void Main() {
   Phase("allocate global memory");
   AllocateGlobalMemory();
   Phase("ReadHelpfiles");
-  ReadHelpfiles();
+  store::ReadHelpfiles();
   Phase("ReadChefs");
   const bool leadersRead = store::ReadChefs();
   store::DatafileOutcome datafile = store::DatafileOutcome::kNotReadable;
@@ -206,7 +205,7 @@ void Main() {
   store::WriteChefs(leadersRead);
   store::ReleaseLeaders();
   Phase("WriteHelpfiles");
-  WriteHelpfiles();
+  store::WriteHelpfiles();
   Phase("CloseFiles");
   CloseFiles();
   Phase("free global memory");

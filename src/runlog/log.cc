@@ -49,6 +49,10 @@ void LogStamp() {
   LogLine(Timestamp());
 }
 
+bool log_detail::Tracing() {
+  return runFlags.debugMode;
+}
+
 void TraceLine(std::string_view s) {
   if (runFlags.debugMode) LogLine(s);
 }

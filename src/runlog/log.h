@@ -26,9 +26,19 @@ text::FixedText<24> Timestamp();
 // Timestamp() as one line.
 void LogStamp();
 
+namespace log_detail {
+// For TraceBuiltLine only: callers write trace lines, they do not test the mode.
+bool Tracing();
+}  // namespace log_detail
+
 // Trace lines (" ' ") are written only in debug mode.
 void TraceLine(std::string_view s);
 void TraceLine(std::string_view head, std::string_view name, std::string_view tail);
+// A trace line that costs something to build: build() is called only in debug mode.
+template <typename Build>
+void TraceBuiltLine(const Build& build) {
+  if (log_detail::Tracing()) LogLine(build());
+}
 
 // A message for the operator's console in debug mode only; the log does not get it.
 void DebugConsoleLine(std::string_view s);

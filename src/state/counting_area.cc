@@ -1,5 +1,7 @@
 #include "state/counting_area.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace state {
@@ -8,17 +10,24 @@ std::unique_ptr<CountingArea> countingArea;
 
 namespace {
 
-// One more block of votes and an order array for all of them; FALSE (the area as it was)
-// when memory is short. The order is filled only by the count, so it is not copied.
-bool Grow(CountingArea& area) {
-  const std::size_t capacity = (area.keyBlocks.size() + 1) * kVotesPerBlock;
-  std::unique_ptr<VoteSortKey[]> keys(new (std::nothrow) VoteSortKey[kVotesPerBlock]);
-  std::unique_ptr<VoteTexts[]> texts(new (std::nothrow) VoteTexts[kVotesPerBlock]);
-  std::unique_ptr<std::uint32_t[]> order(new (std::nothrow) std::uint32_t[capacity]);
-  if (!keys || !texts || !order) return false;
-  area.keyBlocks.push_back(std::move(keys));
-  area.textBlocks.push_back(std::move(texts));
-  area.voteOrder = std::move(order);
+// Room for one more vote: the key array doubled (the keys copied over) when full, a further
+// block of texts when the last is full. FALSE (the area as it was) when memory is short.
+bool MakeRoom(CountingArea& area) {
+  if (area.voteCount == area.keyCapacity) {
+    const std::size_t capacity =
+        area.keyCapacity == 0 ? kVotesPerBlock : 2 * std::size_t{area.keyCapacity};
+    if (capacity > UINT32_MAX) return false;
+    std::unique_ptr<VoteSortKey[]> keys(new (std::nothrow) VoteSortKey[capacity]);
+    if (!keys) return false;
+    std::copy(area.keys.get(), area.keys.get() + area.voteCount, keys.get());
+    area.keys = std::move(keys);
+    area.keyCapacity = static_cast<std::uint32_t>(capacity);
+  }
+  if (area.voteCount == area.textBlocks.size() * kVotesPerBlock) {
+    std::unique_ptr<VoteTexts[]> texts(new (std::nothrow) VoteTexts[kVotesPerBlock]);
+    if (!texts) return false;
+    area.textBlocks.push_back(std::move(texts));
+  }
   return true;
 }
 
@@ -36,13 +45,14 @@ void ReleaseCountingArea() {
 
 bool AddVote(const VoteEntry& vote) {
   CountingArea& area = *countingArea;
-  if (area.voteCount == area.keyBlocks.size() * kVotesPerBlock && !Grow(area)) return false;
+  if (!MakeRoom(area)) return false;
   const std::uint32_t i = area.voteCount++;
-  VoteSortKey& key = area.keyBlocks[i / kVotesPerBlock][i % kVotesPerBlock];
+  VoteSortKey& key = area.keys[i];
   key.addressKey = vote.addressKey;
   key.box = vote.box;
   key.day = vote.day;
   key.seconds = vote.seconds;
+  key.index = i;
   VoteTexts& texts = area.textBlocks[i / kVotesPerBlock][i % kVotesPerBlock];
   texts.address = vote.address;
   texts.choices = vote.choices;
@@ -51,9 +61,9 @@ bool AddVote(const VoteEntry& vote) {
 
 void ReleaseVoteEntries() {
   if (!countingArea) return;
-  countingArea->keyBlocks.clear();
+  countingArea->keys.reset();
+  countingArea->keyCapacity = 0;
   countingArea->textBlocks.clear();
-  countingArea->voteOrder.reset();
   countingArea->voteCount = 0;
 }
 

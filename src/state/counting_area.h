@@ -30,37 +30,34 @@ struct VoteEntry {
   text::FixedText<128> choices;
 };
 
-// The area keeps each vote in two parts: what the sort compares, in a compact array that
-// the sort walks with few cache misses, and the texts, read once per vote.
+// The area keeps each vote in two parts: what the sort compares, in one compact array that
+// the sort reorders in place, and the texts, which stay where they were stored.
 struct VoteSortKey {
   text::NoCaseKey addressKey;
   text::FixedText<8> box;
   std::uint32_t day = 0;
   std::uint32_t seconds = 0;
+  std::uint32_t index = 0;  // of the vote's texts, which is also its line's place in the file
 };
 struct VoteTexts {
   text::FixedText<128> address;
   text::FixedText<128> choices;
 };
 
-// The room a count has at first, and the step by which it grows.
+// The room a count has at first, and the step by which its texts grow.
 inline constexpr std::size_t kVotesPerBlock = 16000;
 
-// Outside a count the area holds no votes (voteCount 0, no blocks).
+// Outside a count the area holds no votes (voteCount 0, nothing allocated).
 struct CountingArea {
-  std::vector<std::unique_ptr<VoteSortKey[]>> keyBlocks;
+  std::unique_ptr<VoteSortKey[]> keys;  // room for keyCapacity; doubled when full
+  std::uint32_t keyCapacity = 0;
   std::vector<std::unique_ptr<VoteTexts[]>> textBlocks;
   std::uint32_t voteCount = 0;
-  // The sorted order, indices of the votes; room for every vote of the blocks.
-  std::unique_ptr<std::uint32_t[]> voteOrder;
 
-  const VoteSortKey& Key(std::uint32_t i) const {
-    return keyBlocks[i / kVotesPerBlock][i % kVotesPerBlock];
+  std::span<VoteSortKey> Keys() { return {keys.get(), voteCount}; }
+  const VoteTexts& Texts(std::uint32_t index) const {
+    return textBlocks[index / kVotesPerBlock][index % kVotesPerBlock];
   }
-  const VoteTexts& Texts(std::uint32_t i) const {
-    return textBlocks[i / kVotesPerBlock][i % kVotesPerBlock];
-  }
-  std::span<std::uint32_t> Order() { return {voteOrder.get(), voteCount}; }
 };
 
 // Absent unless AllocateCountingArea succeeded (only runs with EnableVoteFunctions).

@@ -1,4 +1,6 @@
-// Sorting a range of an index array by a caller's order, as reports order their results.
+// Sorting by a caller's order, as reports order their results: a range of an index array
+// (SortIndices), or an array of small records that carry what the order compares
+// (StableSort), which a large count sorts so that its comparisons walk memory in order.
 // Indices are 32 bits wide: a count has no fixed upper bound of votes.
 //
 // The sort is a stable merge sort: O(n log n) comparisons and a constant stack depth on any
@@ -8,10 +10,65 @@
 #ifndef TALLYRIX_TEXT_SORT_H_
 #define TALLYRIX_TEXT_SORT_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace text {
+
+namespace sort_detail {
+
+// Short runs are sorted by insertion before the merging starts.
+inline constexpr std::size_t kRunLength = 16;
+
+// Stable: an element moves left only past elements that must come after it.
+template <typename T, typename Less>
+void InsertionSort(std::span<T> a, const Less& less) {
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    T v = std::move(a[i]);
+    std::size_t k = i;
+    for (; k > 0 && less(v, a[k - 1]); --k) a[k] = std::move(a[k - 1]);
+    a[k] = std::move(v);
+  }
+}
+
+// Merges the ordered halves from[lo..mid) and from[mid..hi) into to[lo..hi). On a tie the
+// left element goes first, which keeps the sort stable.
+template <typename T, typename Less>
+void Merge(std::span<const T> from, std::span<T> to, std::size_t lo, std::size_t mid,
+           std::size_t hi, const Less& less) {
+  std::size_t l = lo, r = mid, out = lo;
+  while (l < mid && r < hi) to[out++] = less(from[r], from[l]) ? from[r++] : from[l++];
+  while (l < mid) to[out++] = from[l++];
+  while (r < hi) to[out++] = from[r++];
+}
+
+}  // namespace sort_detail
+
+// Sorts the values in place; less(a, b) is true when a must come first.
+template <typename T, typename Less>
+void StableSort(std::span<T> values, const Less& less) {
+  const std::size_t n = values.size();
+  for (std::size_t start = 0; start < n; start += sort_detail::kRunLength) {
+    sort_detail::InsertionSort(values.subspan(start, std::min(sort_detail::kRunLength, n - start)),
+                               less);
+  }
+  if (n <= sort_detail::kRunLength) return;
+
+  std::vector<T> buffer(n);
+  std::span<T> from = values, to = buffer;
+  for (std::size_t width = sort_detail::kRunLength; width < n; width *= 2) {
+    for (std::size_t start = 0; start < n; start += 2 * width) {
+      const std::size_t mid = std::min(start + width, n);
+      sort_detail::Merge<T>(from, to, start, mid, std::min(start + 2 * width, n), less);
+    }
+    std::swap(from, to);
+  }
+  if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
+}
 
 // A caller's order without its type: less(context, a, b) is true when a must come first.
 struct IndexOrder {

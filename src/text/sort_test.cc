@@ -100,5 +100,28 @@ TEST(SortIndicesTest, LongOrderedAndReversedRanges) {
   }
 }
 
+// Records sorted themselves, as a count sorts its votes: the same stable order.
+TEST(StableSortTest, RecordsMatchStableSortWithTies) {
+  struct Record {
+    int key;
+    std::uint32_t place;
+  };
+  std::mt19937 random(815);
+  for (const int n : {0, 1, 16, 17, 1000, 5001}) {
+    std::vector<Record> records(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      records[static_cast<std::size_t>(i)] = {static_cast<int>(random() % 40),
+                                              static_cast<std::uint32_t>(i)};
+    }
+    const auto less = [](const Record& a, const Record& b) { return a.key < b.key; };
+    std::vector<Record> expected = records;
+    std::stable_sort(expected.begin(), expected.end(), less);
+    StableSort(std::span<Record>(records), less);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].place, expected[i].place) << n << " records, at " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace text
