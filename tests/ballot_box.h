@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "state/ballot_record.h"
@@ -246,6 +249,35 @@ class EachKind : public F, public ::testing::WithParamInterface<const KindTexts*
  protected:
   EachKind() { this->kind = this->GetParam(); }
 };
+
+// The fixture F once for each kind and each case of a table (a Case has a name):
+//   class XTest : public EachKindAndCase<BallotBoxTest, XCase> {};
+//   TEST_P(XTest, ...) { const XCase& c = Case(); ... }
+//   INSTANTIATE_TEST_SUITE_P(Cases, XTest, EachKindWith(kXCases), KindAndCaseName<XCase>);
+template <class C>
+using KindAndCase = std::tuple<const KindTexts*, C>;
+
+template <class F, class C>
+class EachKindAndCase : public F, public ::testing::WithParamInterface<KindAndCase<C>> {
+ protected:
+  EachKindAndCase() { this->kind = std::get<0>(this->GetParam()); }
+  static const C& Case() { return std::get<1>(EachKindAndCase::GetParam()); }
+};
+
+template <class C, std::size_t N>
+auto EachKindWith(const C (&cases)[N]) {
+  return ::testing::Combine(::testing::ValuesIn(kBallotKinds), ::testing::ValuesIn(cases));
+}
+
+// The kind's word and the case's name, with letters and digits only.
+template <class C>
+std::string KindAndCaseName(const ::testing::TestParamInfo<KindAndCase<C>>& info) {
+  std::string name = std::get<0>(info.param)->word + "_" + std::get<1>(info.param).name;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
 
 // The UTF-8 form of a CP437 field.
 inline std::string Utf8(std::string_view cp437) {

@@ -463,15 +463,10 @@ const ControlCase kControlCases[] = {
      kEnd},
 };
 
-class ControlTest
-    : public BallotLifeBox,
-      public ::testing::WithParamInterface<std::tuple<const KindTexts*, ControlCase>> {
- protected:
-  ControlTest() { kind = std::get<0>(GetParam()); }
-};
+class ControlTest : public EachKindAndCase<BallotLifeBox, ControlCase> {};
 
 TEST_P(ControlTest, ReplyOutcomeAndBallot) {
-  const ControlCase& c = std::get<1>(GetParam());
+  const ControlCase& c = Case();
   WriteBallotsWithFiles({Ballot("Wahl", c.before, kEnd)});
   const std::vector<Mail> mails =
       RunMails({PrivateMail("Ida Initiatorin @ XY3", Say(c.subject), c.body)}, {"/q"});
@@ -485,17 +480,8 @@ TEST_P(ControlTest, ReplyOutcomeAndBallot) {
   EXPECT_EQ(Ballots()[0].endDate, c.endAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, ControlTest,
-                         ::testing::Combine(::testing::ValuesIn(kBallotKinds),
-                                            ::testing::ValuesIn(kControlCases)),
-                         [](const auto& info) {
-                           std::string name =
-                               std::get<0>(info.param)->word + "_" + std::get<1>(info.param).name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Commands, ControlTest, EachKindWith(kControlCases),
+                         KindAndCaseName<ControlCase>);
 
 TEST_P(BallotLifeTest, AnExtensionIsAnnouncedAndMayEndInThePast) {
   WriteBallotsWithFiles({Ballot("Wahl", state::BallotState::kRunning, {2024, 3, 10})});

@@ -303,14 +303,10 @@ class VoteBox : public BallotBoxTest {
   }
 };
 
-class VoteTest : public VoteBox,
-                 public ::testing::WithParamInterface<std::tuple<const KindTexts*, VoteCase>> {
- protected:
-  VoteTest() { kind = std::get<0>(GetParam()); }
-};
+class VoteTest : public EachKindAndCase<VoteBox, VoteCase> {};
 
 TEST_P(VoteTest, AnswerAndVoteLine) {
-  const VoteCase& c = std::get<1>(GetParam());
+  const VoteCase& c = Case();
   state::BallotRecord ballot = Sample("Wahl", "QZPUBLIK00");
   ballot.items = {};
   for (std::size_t j = 0; j < c.items.size(); ++j) text::Assign(ballot.items[j].ident, c.items[j]);
@@ -329,17 +325,7 @@ TEST_P(VoteTest, AnswerAndVoteLine) {
   EXPECT_EQ(Errors(), problems);
 }
 
-INSTANTIATE_TEST_SUITE_P(Votes, VoteTest,
-                         ::testing::Combine(::testing::ValuesIn(kBallotKinds),
-                                            ::testing::ValuesIn(kVoteCases)),
-                         [](const auto& info) {
-                           std::string name =
-                               std::get<0>(info.param)->word + "_" + std::get<1>(info.param).name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Votes, VoteTest, EachKindWith(kVoteCases), KindAndCaseName<VoteCase>);
 
 using VoteKindTest = EachKind<VoteBox>;
 
