@@ -170,38 +170,40 @@ int ForEachBodyLine(bool (*handle)(std::string_view line)) {
   return counted;
 }
 
+// What tells "Neuer AL" from "Lösche AL".
+struct LeaderChange {
+  bool (*handle)(std::string_view line);  // one body line; TRUE when the table changed
+  std::string_view noneNotice;            // the reply when no line changed anything
+  std::string_view noneLog;
+  std::string_view operation;  // the tag of the log line when the list cannot be stored
+};
+
+void ChangeLeaders(state::MailRecord& mail, const LeaderChange& change) {
+  state::PrepareReply(mail);
+  if (!MayManageLeaders(mail.sender.view())) {
+    RefuseSender(mail);
+    return;
+  }
+  BeginReply();
+  const auto before = state::leaderTable;
+  const int changed = ForEachBodyLine(change.handle);
+  if (changed == 0) {
+    ReplyNotice(change.noneNotice);
+    runlog::LogLine(change.noneLog);
+  }
+  StoreAndReply(changed > 0, before, change.operation);
+}
+
 }  // namespace
 
 void DoNewAL(state::MailRecord& mail) {
-  state::PrepareReply(mail);
-  if (!MayManageLeaders(mail.sender.view())) {
-    RefuseSender(mail);
-    return;
-  }
-  BeginReply();
-  const auto before = state::leaderTable;
-  const int entered = ForEachBodyLine(EnterLeader);
-  if (entered == 0) {
-    ReplyNotice("Keine neue Adresse eingetragen!");
-    runlog::LogLine("   keine neue Adresse eingetragen");
-  }
-  StoreAndReply(entered > 0, before, "DoNewAL");
+  ChangeLeaders(mail, {EnterLeader, "Keine neue Adresse eingetragen!",
+                       "   keine neue Adresse eingetragen", "DoNewAL"});
 }
 
 void DoDeleteAL(state::MailRecord& mail) {
-  state::PrepareReply(mail);
-  if (!MayManageLeaders(mail.sender.view())) {
-    RefuseSender(mail);
-    return;
-  }
-  BeginReply();
-  const auto before = state::leaderTable;
-  const int removed = ForEachBodyLine(RemoveListedLeader);
-  if (removed == 0) {
-    ReplyNotice("Es wurde keine Adresse gelöscht!"_cp);
-    runlog::LogLine("   keine Adresse gelöscht"_cp);
-  }
-  StoreAndReply(removed > 0, before, "DoDeleteAL");
+  ChangeLeaders(mail, {RemoveListedLeader, "Es wurde keine Adresse gelöscht!"_cp,
+                       "   keine Adresse gelöscht"_cp, "DoDeleteAL"});
 }
 
 void DoListAL(state::MailRecord& mail) {
