@@ -148,6 +148,25 @@ TEST_F(BallotListTest, WhoSeesWhichBallots) {
                    "   AL-Liste zugestellt"}));
 }
 
+// Keys open every command on a ballot: the list shows them to the initiator alone.
+TEST_F(BallotListTest, OnlyTheInitiatorSeesTheKey) {
+  WriteBallots(FourBallots());
+  Run({PrivateMail("Rita @ FERN", "Liste", {"x"}), PrivateMail("anna@test", "Liste", {"x"})},
+      {"/q"});
+  const auto infile = box.Infile();
+  ASSERT_EQ(infile.size(), 2u);
+  auto keys = [](const Mail& reply) {
+    Lines lines;
+    for (const std::string& line : Text(reply)) {
+      if (line.starts_with("Key: ")) lines.push_back(line);
+    }
+    return lines;
+  };
+  EXPECT_EQ(keys(infile[0]), Lines(3, "Key: (nur für den Initiator sichtbar)"));
+  EXPECT_EQ(keys(infile[1]), (Lines{"Key: GEHEIMSCHLUESSEL", "Key: T", "Key: GEHEIMSCHLUESSEL",
+                                    "Key: GEHEIMSCHLUESSEL"}));
+}
+
 TEST_F(BallotListTest, AnEmptyTableOrOnlyLocalBallotsGiveAReplyWithoutBlocks) {
   Run({PrivateMail(kLeader, "Liste", {"x"})});
   ASSERT_EQ(box.Infile().size(), 1u);

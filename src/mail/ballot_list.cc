@@ -14,6 +14,7 @@
 #include "store/infile_writer.h"
 #include "store/leader_list.h"
 #include "text/cp437.h"
+#include "text/strings.h"
 
 namespace mail {
 
@@ -32,7 +33,11 @@ void KeywordLine(std::string_view keyword, std::string_view value) {
   store::WriteMailLine(value);
 }
 
-void WriteBallotBlock(const state::BallotRecord& ballot) {
+// A ballot's key opens every command on it, so the list shows it only to its initiator, who
+// was mailed it anyway; any other leader sees that there is one.
+constexpr std::string_view kHiddenKey = "(nur für den Initiator sichtbar)"_cp;
+
+void WriteBallotBlock(const state::BallotRecord& ballot, std::string_view sender) {
   KeywordLine(ballot.IsCfo() ? "Name des CFO: " : "Name des CFV: ", ballot.name);
   WriteEligibilityLine(ballot.eligibility);
   WriteTypeLine(ballot.flags);
@@ -44,7 +49,8 @@ void WriteBallotBlock(const state::BallotRecord& ballot) {
   KeywordLine("Initiator: ", ballot.initiator);
   KeywordLine("Rückfragen an: "_cp, ballot.queriesTo);
   KeywordLine("Auswertung an: ", ballot.resultTo);
-  KeywordLine("Key: ", ballot.key);
+  const bool own = text::CompareAddresses(sender, ballot.initiator.view()) == 0;
+  KeywordLine("Key: ", own || ballot.key.empty() ? ballot.key.view() : kHiddenKey);
   const auto stateIndex = static_cast<std::size_t>(ballot.state);
   store::WriteMailLine(stateIndex < kStateLines.size() ? kStateLines[stateIndex]
                                                        : std::string_view());
@@ -67,7 +73,7 @@ void DoListCfvs(state::MailRecord& mail) {
   for (const state::BallotRecord& ballot : state::ballotTable) {
     if (ballot.IsFree()) continue;
     if (localLeader || ballot.eligibility != state::Eligibility::kLocalUsers) {
-      WriteBallotBlock(ballot);
+      WriteBallotBlock(ballot, mail.sender.view());
     }
   }
   store::EndMail();
