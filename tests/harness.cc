@@ -19,6 +19,7 @@
 
 #include "state/ballot_record.h"
 #include "state/mausvar_record.h"
+#include "state/user_record.h"
 #include "tests/support/crlf_lines.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -215,6 +216,21 @@ std::string MausVarFile(std::string_view boxName) {
   std::array<char, state::kMausVarSize> bytes{};
   state::EncodeMausVar(boxName, bytes);
   return std::string(bytes.data(), bytes.size());
+}
+
+std::string UserFile(const std::vector<BoxUser>& users) {
+  std::string bytes;
+  std::array<char, state::kUserRecordSize> record{};
+  for (const BoxUser& u : users) {
+    state::UserRecord user;
+    user.mark = u.mark;
+    text::Assign(user.firstName, text::Utf8ToCp437(u.firstName));
+    text::Assign(user.surname, text::Utf8ToCp437(u.surname));
+    user.payingMark = u.pays ? 1 : 0;
+    state::EncodeUserRecord(user, record);
+    bytes.append(record.data(), record.size());
+  }
+  return bytes;
 }
 
 state::BallotRecord SampleBallot(std::string_view name, std::string_view publicationId) {

@@ -126,6 +126,16 @@ std::string OutfileText(const std::vector<Mail>& mails);
 // MAUSVAR.DAT as far as the program reads it: the box name behind its length byte at 63.
 std::string MausVarFile(std::string_view boxName);
 
+// A user of the box's user file; names in UTF-8.
+struct BoxUser {
+  char mark;  // 'S' a sysop of the box, 'X' deleted, anything else a user
+  std::string_view firstName;
+  std::string_view surname;
+  bool pays = false;
+};
+// MUSER.DAT with these users in this order.
+std::string UserFile(const std::vector<BoxUser>& users);
+
 // A running CFV with every field filled: name and publication identifier as given (UTF-8),
 // two items, a board, addresses, a key and an end date at the end of 2099.
 state::BallotRecord SampleBallot(std::string_view name, std::string_view publicationId);
