@@ -1,5 +1,5 @@
-// "Neuer CFV:" as a box sees it: the confirmation in the INFILE, the ballot in the data file
-// and its two files in the box directory.
+// "Neuer CFV:" and "Neuer CFO:" as a box sees them: the confirmation in the INFILE, the
+// ballot in the data file and its two files in the box directory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +16,14 @@
 namespace program_test {
 namespace {
 
-using BallotCreateTest = BallotBoxTest;
+using BallotCreateTest = EachKind<BallotBoxTest>;
+using CfvCreateTest = BallotBoxTest;
 
-TEST_F(BallotCreateTest, ConfirmationByteForByteAndTheBallotOnDisk) {
-  Run({PrivateMail(kLeader, "Neuer CFV: Wahl", kWahlText)});
+TEST_P(BallotCreateTest, ConfirmationByteForByteAndTheBallotOnDisk) {
+  Run({PrivateMail(kLeader, Say("Neuer CFV: Wahl"), kWahlText)});
   const Lines infile = box.ReadLines("INFILE.TXT");
   ASSERT_FALSE(infile.empty());
-  const Lines expected = {
+  const Lines expected = Say(Lines{
       infile[0],  // "#" and the identifier the writer drew
       "-1@TEST",
       "AAnna @ TEST",
@@ -66,21 +67,22 @@ TEST_F(BallotCreateTest, ConfirmationByteForByteAndTheBallotOnDisk) {
       ":",
       ":" + kSignature,
       ":" + kClosing,
-  };
+  });
   EXPECT_TRUE(infile[0].starts_with("#QZ")) << infile[0];
   EXPECT_EQ(box.ReadBytes("INFILE.TXT"), testing_support::Cp437Lines(expected));
-  EXPECT_EQ(Outcomes(), (Lines{"   Neuer CFV wurde angelegt: Wahl"}));
+  EXPECT_EQ(Outcomes(), (Lines{Say("   Neuer CFV wurde angelegt: Wahl")}));
 
-  EXPECT_EQ(box.ReadLines("QZ_CFV00.TXT"),
+  EXPECT_EQ(box.ReadLines(Say("QZ_CFV00.TXT")),
             (Lines{"Wer soll die Box leiten?", "[ANNA] Anna", "[BERT] Bert"}));
-  EXPECT_TRUE(box.Exists("QZ_CFV00.VOT"));
-  EXPECT_EQ(box.ReadBytes("QZ_CFV00.VOT"), "");
+  EXPECT_TRUE(box.Exists(Say("QZ_CFV00.VOT")));
+  EXPECT_EQ(box.ReadBytes(Say("QZ_CFV00.VOT")), "");
   const auto ballots = Ballots();
   ASSERT_EQ(ballots.size(), 1u);
   const state::BallotRecord& ballot = ballots[0];
   EXPECT_EQ(ballot.name.view(), "Wahl");
-  EXPECT_EQ(ballot.textFile.view(), "QZ_CFV00.TXT");
-  EXPECT_EQ(ballot.voteFile.view(), "QZ_CFV00.VOT");
+  EXPECT_EQ(ballot.textFile.view(), Say("QZ_CFV00.TXT"));
+  EXPECT_EQ(ballot.voteFile.view(), Say("QZ_CFV00.VOT"));
+  EXPECT_EQ(ballot.flags, kind->flags);
   EXPECT_EQ(ballot.key.view(), "WAHL-1997");
   EXPECT_EQ(ballot.state, state::BallotState::kCreated);
   EXPECT_EQ(ballot.eligibility, state::Eligibility::kMausNetUsers);
@@ -94,27 +96,28 @@ TEST_F(BallotCreateTest, ConfirmationByteForByteAndTheBallotOnDisk) {
   EXPECT_TRUE(ballot.publicationId.empty());
 }
 
-TEST_F(BallotCreateTest, TraceLinesOnlyInDebugMode) {
+TEST_P(BallotCreateTest, TraceLinesOnlyInDebugMode) {
   auto traces = [this] {
     Lines lines;
     for (const std::string& line : box.Log()) {
-      if (line.starts_with(" ' (DoNewCfv)") || line.starts_with(" ' (WriteCfvToInfile)")) {
+      if (line.starts_with(Say(" ' (DoNewCfv)")) ||
+          line.starts_with(Say(" ' (WriteCfvToInfile)"))) {
         lines.push_back(line);
       }
     }
     return lines;
   };
-  Run({PrivateMail(kLeader, "Neuer CFV: Wahl", kWahlText)});
+  Run({PrivateMail(kLeader, Say("Neuer CFV: Wahl"), kWahlText)});
   EXPECT_EQ(traces(), Lines{});
-  Run({PrivateMail(kLeader, "Neuer CFV: Zwei", kWahlText)}, {"-DEBUG"});
-  EXPECT_EQ(traces(), (Lines{" ' (DoNewCfv): Datei für CFV-Text 'QZ_CFV01.TXT' wurde angelegt",
-                             " ' (DoNewCfv): Datei geschlossen",
-                             " ' (WriteCfvToInfile): CFV-Text 'QZ_CFV01.TXT' geöffnet",
-                             " ' (WriteCfvToInfile): Datei geschlossen"}));
+  Run({PrivateMail(kLeader, Say("Neuer CFV: Zwei"), kWahlText)}, {"-DEBUG"});
+  EXPECT_EQ(traces(), Say(Lines{" ' (DoNewCfv): Datei für CFV-Text 'QZ_CFV01.TXT' wurde angelegt",
+                                " ' (DoNewCfv): Datei geschlossen",
+                                " ' (WriteCfvToInfile): CFV-Text 'QZ_CFV01.TXT' geöffnet",
+                                " ' (WriteCfvToInfile): Datei geschlossen"}));
 }
 
-TEST_F(BallotCreateTest, WithoutKeyLineTheBallotGetsSixteenLettersThatALaterRunAccepts) {
-  Run({PrivateMail(kLeader, "Neuer CFV: Ohne", {"[JA] ja", "[NEIN] nein"})});
+TEST_P(BallotCreateTest, WithoutKeyLineTheBallotGetsSixteenLettersThatALaterRunAccepts) {
+  Run({PrivateMail(kLeader, Say("Neuer CFV: Ohne"), {"[JA] ja", "[NEIN] nein"})});
   const auto ballots = Ballots();
   ASSERT_EQ(ballots.size(), 1u);
   const std::string key(ballots[0].key.view());
@@ -126,62 +129,70 @@ TEST_F(BallotCreateTest, WithoutKeyLineTheBallotGetsSixteenLettersThatALaterRunA
   EXPECT_NE(
       std::find(body.begin(), body.end(), "Der für Änderungen notwendige Schlüssel lautet: " + key),
       body.end());
-  // A leader's text without a class line is local; the board and a copy come from that.
-  EXPECT_EQ(ballots[0].eligibility, state::Eligibility::kLocalUsers);
-  EXPECT_EQ(ballots[0].group.view(), "TEST.INFO");
-  EXPECT_EQ(ballots[0].resultTo.view(), "Anna @ TEST, Protokoll @ TEST");
+  // A leader's text without class and board lines: the kind's defaults.
+  EXPECT_EQ(ballots[0].eligibility, kind->defaultClass);
+  EXPECT_EQ(ballots[0].group.view(), kind->defaultGroup);
+  EXPECT_EQ(ballots[0].resultTo.view(), kind->defaultResultTo);
 
-  Run({PrivateMail(kLeader, "Starte CFV: Ohne", {"Key: " + key})});
-  EXPECT_EQ(Outcomes(), (Lines{"   CFV gestartet: Ohne"}));
+  Run({PrivateMail(kLeader, Say("Starte CFV: Ohne"), {"Key: " + key})});
+  EXPECT_EQ(Outcomes(), (Lines{Say("   CFV gestartet: Ohne")}));
 }
 
-TEST_F(BallotCreateTest, ARejectedBallotLeavesNeitherSlotNorFilesAndFreesItsNumber) {
-  Run({PrivateMail(kLeader, "Neuer CFV: Kurz", {"Laufzeit: 6 Tage", "[JA]"}),
+TEST_P(BallotCreateTest, ARejectedBallotLeavesNeitherSlotNorFilesAndFreesItsNumber) {
+  Run({PrivateMail(kLeader, Say("Neuer CFV: Kurz"), {"Laufzeit: 6 Tage", "[JA]"}),
        PrivateMail(
-           kLeader, "Neuer CFV: Viele",
+           kLeader, Say("Neuer CFV: Viele"),
            {"[1] [2] [3] [4] [5] [6] [7] [8] [9] [10]", "[11] [12] [13] [14] [15] [16] [17] [18]",
             "[19] [20] [21] [22] [23] [24] [25] [26]", "[27] [28] [29] [30] [31] [32] [33]"}),
-       PrivateMail(kLeader, "Neuer CFV: Lang", {"Laufzeit: 1 Woche", "[JA]"})});
+       PrivateMail(kLeader, Say("Neuer CFV: Lang"), {"Laufzeit: 1 Woche", "[JA]"})});
   const auto infile = box.Infile();
   ASSERT_EQ(infile.size(), 3u);
-  EXPECT_EQ(Text(infile[0]), (Lines{"Fehler: Ein CFV muß mindestens 7 Tage laufen."}));
+  EXPECT_EQ(Text(infile[0]), (Lines{Say("Fehler: Ein CFV muß mindestens 7 Tage laufen.")}));
   EXPECT_EQ(Text(infile[1]),
             (Lines{"Fehler: Sie haben zu viele Abstimmungspunkte angegeben (Maximum: 32)."}));
-  EXPECT_EQ(Outcomes(),
-            (Lines{"   falsche oder unvollständige Angaben",
-                   "   falsche oder unvollständige Angaben", "   Neuer CFV wurde angelegt: Lang"}));
+  EXPECT_EQ(Outcomes(), Say(Lines{"   falsche oder unvollständige Angaben",
+                                  "   falsche oder unvollständige Angaben",
+                                  "   Neuer CFV wurde angelegt: Lang"}));
   const auto ballots = Ballots();
   ASSERT_EQ(ballots.size(), 1u);
   EXPECT_EQ(ballots[0].name.view(), "Lang");
-  EXPECT_EQ(ballots[0].textFile.view(), "QZ_CFV00.TXT");
-  EXPECT_FALSE(box.Exists("QZ_CFV01.TXT"));
-  EXPECT_FALSE(box.Exists("QZ_CFV01.VOT"));
+  EXPECT_EQ(ballots[0].textFile.view(), Say("QZ_CFV00.TXT"));
+  EXPECT_FALSE(box.Exists(Say("QZ_CFV01.TXT")));
+  EXPECT_FALSE(box.Exists(Say("QZ_CFV01.VOT")));
 }
 
-TEST_F(BallotCreateTest, WhoMayCreateAndWhichNamesAreTaken) {
+TEST_P(BallotCreateTest, WhichNamesAreTaken) {
+  Run({PrivateMail(kLeader, Say("Neuer CFV: Grün"), {"[JA]"}),
+       PrivateMail(kLeader, Say("Neuer CFV:  Gruen "), {"[JA]"}),
+       PrivateMail(kLeader, Say("Neuer CFV: grün"), {"[JA]"}),
+       PrivateMail(kLeader, Say("Neuer CFV:"), {"[JA]"})});
+  const auto infile = box.Infile();
+  ASSERT_EQ(infile.size(), 4u);
+  const Lines taken = {Say("Fehler: Es existiert bereits ein CFV unter gleichem Namen.")};
+  EXPECT_EQ(Text(infile[1]), taken);
+  EXPECT_EQ(Text(infile[3]), taken);
+  EXPECT_EQ(Outcomes(),
+            Say(Lines{"   Neuer CFV wurde angelegt: Grün", "   CFV existiert bereits",
+                      "   Neuer CFV wurde angelegt: grün", "   CFV existiert bereits"}));
+}
+
+TEST_F(CfvCreateTest, OnlyVoteLeadersMayCreateAndAOneTimeLeaderOnlyOne) {
   box.WriteLines("TALLYRIX.ALS", {"1:Olga @ TEST"});
   Run({PrivateMail("Lea @ TEST", "Neuer CFV: Lea", {"[JA]"}),
        PrivateMail("Olga @ TEST", "Neuer CFV: Grün", {"[JA]"}),
-       PrivateMail("Olga @ TEST", "Neuer CFV: Zweiter", {"[JA]"}),
-       PrivateMail(kLeader, "Neuer CFV:  Gruen ", {"[JA]"}),
-       PrivateMail(kLeader, "Neuer CFV: grün", {"[JA]"}),
-       PrivateMail(kLeader, "Neuer CFV:", {"[JA]"})});
+       PrivateMail("Olga @ TEST", "Neuer CFV: Zweiter", {"[JA]"})});
   const auto infile = box.Infile();
-  ASSERT_EQ(infile.size(), 6u);
+  ASSERT_EQ(infile.size(), 3u);
   EXPECT_EQ(Text(infile[0]), (Lines{"Kein AL: Neuer CFV: Lea"}));
   EXPECT_EQ(Text(infile[2]), (Lines{"Kein AL: Neuer CFV: Zweiter"}));
-  EXPECT_EQ(Text(infile[3]), (Lines{"Fehler: Es existiert bereits ein CFV unter gleichem Namen."}));
-  EXPECT_EQ(Text(infile[5]), (Lines{"Fehler: Es existiert bereits ein CFV unter gleichem Namen."}));
   EXPECT_EQ(Outcomes(), (Lines{"   Absender ist nicht berechtigt einen CFV anzulegen",
                                "   Neuer CFV wurde angelegt: Grün",
-                               "   Absender ist nicht berechtigt einen CFV anzulegen",
-                               "   CFV existiert bereits", "   Neuer CFV wurde angelegt: grün",
-                               "   CFV existiert bereits"}));
+                               "   Absender ist nicht berechtigt einen CFV anzulegen"}));
   // The one-time leader is used up, and the list says so after the run.
   EXPECT_FALSE(box.Exists("TALLYRIX.ALS"));
 }
 
-TEST_F(BallotCreateTest, LocalUsersMayCreateWhenAllowedButOnlyLocalBallots) {
+TEST_F(CfvCreateTest, LocalUsersMayCreateWhenAllowedButOnlyLocalBallots) {
   WriteSettings({"AllowLocalCFVs := TRUE;"});
   Run({PrivateMail("Lea @ TEST", "Neuer CFV: Lea", {"Abstimmungsberechtigt: Alle", "[JA]"}),
        PrivateMail("Rita @ FERN", "Neuer CFV: Rita", {"[JA]"})});
@@ -194,7 +205,7 @@ TEST_F(BallotCreateTest, LocalUsersMayCreateWhenAllowedButOnlyLocalBallots) {
   EXPECT_EQ(Text(infile[1]), (Lines{"Kein AL: Neuer CFV: Rita"}));
 }
 
-TEST_F(BallotCreateTest, AFullTableTakesNoFurtherBallot) {
+TEST_P(BallotCreateTest, AFullTableTakesNoFurtherBallot) {
   std::vector<state::BallotRecord> full;
   for (int i = 0; i < 32; ++i) {
     state::BallotRecord ballot = SampleBallot("B" + std::to_string(i), "");
@@ -203,30 +214,31 @@ TEST_F(BallotCreateTest, AFullTableTakesNoFurtherBallot) {
     full.push_back(ballot);
   }
   WriteBallots(full);
-  Run({PrivateMail(kLeader, "Neuer CFV: Noch einer", {"[JA]"})});
+  Run({PrivateMail(kLeader, Say("Neuer CFV: Noch einer"), {"[JA]"})});
   const auto infile = box.Infile();
   ASSERT_EQ(infile.size(), 1u);
-  EXPECT_EQ(Text(infile[0]), (Lines{"Fehler: Es laufen schon 32 CFVs bzw. CFOs. Mehr kann "
-                                    "Tallyrix 0.97ß nicht gleichzeitig verwalten."}));
-  EXPECT_EQ(Outcomes(), (Lines{"   Zu viele CFVs/CFOs"}));
+  EXPECT_EQ(Text(infile[0]), (Lines{"Fehler: " + kind->fullTable}));
+  EXPECT_EQ(Outcomes(), (Lines{kind->fullTableLog}));
   EXPECT_EQ(Ballots().size(), 32u);
 }
 
 // A ballot whose text file was never created still owns its number: a new ballot must not
 // take it and empty that ballot's vote file.
-TEST_F(BallotCreateTest, NoTwoBallotsShareAFile) {
-  state::BallotRecord ohneText = SampleBallot("Ohne Text", "");
-  text::Assign(ohneText.textFile, "QZ_CFV00.TXT");
-  text::Assign(ohneText.voteFile, "QZ_CFV00.VOT");
+TEST_P(BallotCreateTest, NoTwoBallotsShareAFile) {
+  state::BallotRecord ohneText = Sample("Ohne Text", "");
+  text::Assign(ohneText.textFile, Say("QZ_CFV00.TXT"));
+  text::Assign(ohneText.voteFile, Say("QZ_CFV00.VOT"));
   WriteBallots({ohneText});
-  box.WriteLines("QZ_CFV00.VOT", {"eine Stimme"});
-  Run({PrivateMail(kLeader, "Neuer CFV: Neu", {"[JA]"})});
+  box.WriteLines(Say("QZ_CFV00.VOT"), {"eine Stimme"});
+  Run({PrivateMail(kLeader, Say("Neuer CFV: Neu"), {"[JA]"})});
   const auto ballots = Ballots();
   ASSERT_EQ(ballots.size(), 2u);
-  EXPECT_EQ(ballots[1].textFile.view(), "QZ_CFV01.TXT");
-  EXPECT_EQ(ballots[1].voteFile.view(), "QZ_CFV01.VOT");
-  EXPECT_EQ(box.ReadLines("QZ_CFV00.VOT"), (Lines{"eine Stimme"}));
+  EXPECT_EQ(ballots[1].textFile.view(), Say("QZ_CFV01.TXT"));
+  EXPECT_EQ(ballots[1].voteFile.view(), Say("QZ_CFV01.VOT"));
+  EXPECT_EQ(box.ReadLines(Say("QZ_CFV00.VOT")), (Lines{"eine Stimme"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BallotCreateTest, ::testing::ValuesIn(kBallotKinds), KindName);
 
 }  // namespace
 }  // namespace program_test

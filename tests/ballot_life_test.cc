@@ -1,12 +1,13 @@
-// A ballot's life after its start as a box sees it: its end after the last voting day with
-// the result mails and the notice in its board, its removal 30 days later, and what its
-// initiator can do while it runs (extend, ask for the state, stop).
+// A ballot's life after its start as a box sees it, for both kinds: its end after the last
+// voting day with the result mails and the notice in its board, its removal 30 days later,
+// and what its initiator can do while it runs (extend, ask for the state, stop).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "state/ballot_record.h"
@@ -50,25 +51,27 @@ void ExpectNotice(const Mail& notice, const std::string& subject) {
   EXPECT_EQ(notice.Field('R'), "<77@TEST@test>");
 }
 
-class BallotLifeTest : public BallotBoxTest {
+class BallotLifeBox : public BallotBoxTest {
  protected:
   void SetUp() override {
     BallotBoxTest::SetUp();
     WriteSettings({"TmpPath := 'TMP\\';"});
     std::filesystem::create_directories(box.path() + "/TMP");
     box.WriteLines(
-        "TEMPLATE/V_END.TXT",
+        "TEMPLATE/" + kind->Template("END.TXT"),
         {"Ende am #ENDE, Ergebnis an #ZIELADRESSEN, Fragen an #REPLYTO", "#BERECHTIGUNG"});
-    box.WriteLines("TEMPLATE/V_NEWTIM.TXT", {"Neu bis #ENDE, Fragen an #REPLYTO", "#BERECHTIGUNG"});
-    box.WriteLines("TEMPLATE/V_BREAK.TXT",
+    box.WriteLines("TEMPLATE/" + kind->Template("NEWTIM.TXT"),
+                   {"Neu bis #ENDE, Fragen an #REPLYTO", "#BERECHTIGUNG"});
+    box.WriteLines("TEMPLATE/" + kind->Template("BREAK.TXT"),
                    {"Abbruch durch #ADRESSE, Ergebnis an #ZIELADRESSEN, Ende war #ENDE"});
   }
 
-  // The ballots in the data file, each with a text file and a vote file of these lines, one
-  // numbered file name per slot.
+  // The ballots in the data file as ballots of the fixture's kind, each with a text file
+  // and a vote file of these lines, one numbered file name per slot.
   void WriteBallotsWithFiles(std::vector<state::BallotRecord> ballots, const Lines& votes = {}) {
     for (std::size_t i = 0; i < ballots.size(); ++i) {
-      const std::string base = "QZ_CFV" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+      ballots[i].flags = (ballots[i].flags & ~state::kFlagCfo) | kind->flags;
+      const std::string base = Say("QZ_CFV") + (i < 10 ? "0" : "") + std::to_string(i);
       text::Assign(ballots[i].textFile, base + ".TXT");
       text::Assign(ballots[i].voteFile, base + ".VOT");
       box.WriteLines(base + ".TXT", {"Text"});
@@ -93,18 +96,20 @@ class BallotLifeTest : public BallotBoxTest {
     return Lines(text.begin(), text.begin() + std::min(n, text.size()));
   }
 
-  Lines LogLines(std::string_view kind) const {
+  Lines LogLines(std::string_view head) const {
     Lines lines;
     for (const std::string& line : box.Log()) {
-      if (line.starts_with(kind)) lines.push_back(line);
+      if (line.starts_with(head)) lines.push_back(line);
     }
     return lines;
   }
 };
 
+using BallotLifeTest = EachKind<BallotLifeBox>;
+
 // 15.03.2024 is the day of every run: a ballot whose last day is today still runs, one that
 // ended yesterday is counted; 30 days after its end a ballot stays, after 31 it is gone.
-TEST_F(BallotLifeTest, EndAndRemovalDayBoundaries) {
+TEST_P(BallotLifeTest, EndAndRemovalDayBoundaries) {
   using S = state::BallotState;
   WriteBallotsWithFiles({
       Ballot("Heute", S::kRunning, {2024, 3, 15}),
@@ -125,26 +130,26 @@ TEST_F(BallotLifeTest, EndAndRemovalDayBoundaries) {
   }
   EXPECT_EQ(names, (Lines{"Heute", "Gestern", "Dreissig", "Nie gestartet"}));
   EXPECT_EQ(states, (std::vector<S>{S::kRunning, S::kEnded, S::kEnded, S::kCreated}));
-  EXPECT_EQ(
-      LogLines(" - CFV"),
-      (Lines{
-          " - CFV abgelaufen: Gestern", " - CFV 30 Tage abgelaufen; wird gelöscht: Einunddreissig",
-          " - CFV 30 Tage abgelaufen; wird gelöscht: Alt und nie gezaehlt",
-          " - CFV abgelaufen: Vergessen", " - CFV 30 Tage abgelaufen; wird gelöscht: Vergessen"}));
+  EXPECT_EQ(LogLines(Say(" - CFV")),
+            (Lines{Say(" - CFV abgelaufen: Gestern"),
+                   Say(" - CFV 30 Tage abgelaufen; wird gelöscht: Einunddreissig"),
+                   Say(" - CFV 30 Tage abgelaufen; wird gelöscht: Alt und nie gezaehlt"),
+                   Say(" - CFV abgelaufen: Vergessen"),
+                   Say(" - CFV 30 Tage abgelaufen; wird gelöscht: Vergessen")}));
   // The ballots removed took their files with them.
   for (const char* file : {"QZ_CFV03.TXT", "QZ_CFV03.VOT", "QZ_CFV05.TXT", "QZ_CFV06.VOT"}) {
-    EXPECT_FALSE(box.Exists(file)) << file;
+    EXPECT_FALSE(box.Exists(Say(file))) << file;
   }
-  EXPECT_TRUE(box.Exists("QZ_CFV02.VOT"));
+  EXPECT_TRUE(box.Exists(Say("QZ_CFV02.VOT")));
   // Two ended ballots: each two result mails and the notice.
   std::vector<std::string> subjects;
   for (const Mail& mail : mails) subjects.push_back(mail.Field('W'));
-  EXPECT_EQ(subjects, (Lines{"Auszählung CFV: Gestern", "Auszählung CFV: Gestern",
-                             "CFV beendet: Gestern", "Auszählung CFV: Vergessen",
-                             "Auszählung CFV: Vergessen", "CFV beendet: Vergessen"}));
+  EXPECT_EQ(subjects, (Lines{Say("Auszählung CFV: Gestern"), Say("Auszählung CFV: Gestern"),
+                             Say("CFV beendet: Gestern"), Say("Auszählung CFV: Vergessen"),
+                             Say("Auszählung CFV: Vergessen"), Say("CFV beendet: Vergessen")}));
 }
 
-TEST_F(BallotLifeTest, TwoRemovalsInOneRunMoveTheLaterBallotsDown) {
+TEST_P(BallotLifeTest, TwoRemovalsInOneRunMoveTheLaterBallotsDown) {
   using S = state::BallotState;
   const dates::Date old = {2024, 1, 2};
   const dates::Date later = {2024, 4, 1};
@@ -159,10 +164,10 @@ TEST_F(BallotLifeTest, TwoRemovalsInOneRunMoveTheLaterBallotsDown) {
     voteFiles.push_back(std::string(ballot.voteFile.view()));
   }
   EXPECT_EQ(names, (Lines{"A", "B", "C", "F"}));
-  EXPECT_EQ(voteFiles[3], "QZ_CFV05.VOT");
+  EXPECT_EQ(voteFiles[3], Say("QZ_CFV05.VOT"));
 }
 
-TEST_F(BallotLifeTest, QuietRunEndsAndRemovesNothing) {
+TEST_P(BallotLifeTest, QuietRunEndsAndRemovesNothing) {
   WriteBallotsWithFiles({Ballot("Gestern", state::BallotState::kRunning, {2024, 3, 14}),
                          Ballot("Alt", state::BallotState::kEnded, {2023, 1, 1})});
   EXPECT_EQ(RunMails({}, {"/q"}).size(), 0u);
@@ -172,7 +177,7 @@ TEST_F(BallotLifeTest, QuietRunEndsAndRemovesNothing) {
 
 // The result goes privately to an address and publicly into a board, both as follow-ups of
 // the publication; then the end is announced in the ballot's own board.
-TEST_F(BallotLifeTest, ResultMailsToAnAddressAndABoardAndTheEndNotice) {
+TEST_P(BallotLifeTest, ResultMailsToAnAddressAndABoardAndTheEndNotice) {
   WriteBallotsWithFiles(
       {Ballot("Wahl", state::BallotState::kRunning, {2024, 3, 14})},
       {"13.03.2024 10:00:00 | Bert @ XY2 | NEIN", "12.03.2024 10:00:00 | Anna @ XY1 | JA"});
@@ -187,7 +192,7 @@ TEST_F(BallotLifeTest, ResultMailsToAnAddressAndABoardAndTheEndNotice) {
   EXPECT_EQ(toBoard.Field('G'), "MAUS.ERGEBNIS");
   EXPECT_EQ(toBoard.Field('D'), "N");
   for (const Mail* mail : {&toAddress, &toBoard}) {
-    EXPECT_EQ(mail->Field('W'), "Auszählung CFV: Wahl");
+    EXPECT_EQ(mail->Field('W'), Say("Auszählung CFV: Wahl"));
     EXPECT_EQ(mail->Field('-'), "77@TEST");
     EXPECT_EQ(mail->Field('R'), "<77@TEST@test>");
     EXPECT_EQ(
@@ -200,7 +205,7 @@ TEST_F(BallotLifeTest, ResultMailsToAnAddressAndABoardAndTheEndNotice) {
   }
 
   const Mail& notice = mails[2];
-  ExpectNotice(notice, "CFV beendet: Wahl");
+  ExpectNotice(notice, Say("CFV beendet: Wahl"));
   EXPECT_EQ(
       Text(notice),
       (Lines{"Ende am 15.03.2024, Ergebnis an Anna @ XY1, MAUS.ERGEBNIS, Fragen an Quentin @ XY2",
@@ -210,7 +215,7 @@ TEST_F(BallotLifeTest, ResultMailsToAnAddressAndABoardAndTheEndNotice) {
   EXPECT_TRUE(std::filesystem::is_empty(box.path() + "/TMP"));
 }
 
-TEST_F(BallotLifeTest, ResultRecipientsFromTheList) {
+TEST_P(BallotLifeTest, ResultRecipientsFromTheList) {
   struct Case {
     std::string resultTo;
     std::vector<std::pair<std::string, std::string>> recipients;  // address, board
@@ -458,40 +463,34 @@ const ControlCase kControlCases[] = {
      kEnd},
 };
 
-class ControlTest : public BallotLifeTest, public ::testing::WithParamInterface<ControlCase> {};
+class ControlTest : public EachKindAndCase<BallotLifeBox, ControlCase> {};
 
 TEST_P(ControlTest, ReplyOutcomeAndBallot) {
-  const ControlCase& c = GetParam();
+  const ControlCase& c = Case();
   WriteBallotsWithFiles({Ballot("Wahl", c.before, kEnd)});
   const std::vector<Mail> mails =
-      RunMails({PrivateMail("Ida Initiatorin @ XY3", c.subject, c.body)}, {"/q"});
+      RunMails({PrivateMail("Ida Initiatorin @ XY3", Say(c.subject), c.body)}, {"/q"});
   ASSERT_EQ(mails.size(), c.mails);
   EXPECT_EQ(mails[0].Field('A'), "Ida Initiatorin @ XY3");
-  EXPECT_EQ(mails[0].Field('W'), c.subject);
-  EXPECT_EQ(Head(mails[0], c.reply.size()), c.reply);
-  EXPECT_EQ(LogLines("   "), c.outcome);
+  EXPECT_EQ(mails[0].Field('W'), Say(c.subject));
+  EXPECT_EQ(Head(mails[0], c.reply.size()), Say(c.reply));
+  EXPECT_EQ(LogLines("   "), Say(c.outcome));
   ASSERT_EQ(Ballots().size(), 1u);
   EXPECT_EQ(Ballots()[0].state, c.after);
   EXPECT_EQ(Ballots()[0].endDate, c.endAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, ControlTest, ::testing::ValuesIn(kControlCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Commands, ControlTest, EachKindWith(kControlCases),
+                         KindAndCaseName<ControlCase>);
 
-TEST_F(BallotLifeTest, AnExtensionIsAnnouncedAndMayEndInThePast) {
+TEST_P(BallotLifeTest, AnExtensionIsAnnouncedAndMayEndInThePast) {
   WriteBallotsWithFiles({Ballot("Wahl", state::BallotState::kRunning, {2024, 3, 10})});
   const std::vector<Mail> mails = RunMails(
-      {PrivateMail("Ida @ XY3", kExtend, {kKey, "Letzte Stimmabgabe: 11.03.2024"})}, {"/q"});
+      {PrivateMail("Ida @ XY3", Say(kExtend), {kKey, "Letzte Stimmabgabe: 11.03.2024"})}, {"/q"});
   ASSERT_EQ(mails.size(), 2u);
   EXPECT_EQ(Text(mails[0]), (Lines{"", "Letzte Stimmabgabe: 11.03.2024"}));
   const Mail& notice = mails[1];
-  ExpectNotice(notice, "CFV verlängert: Wahl");
+  ExpectNotice(notice, Say("CFV verlängert: Wahl"));
   EXPECT_EQ(Text(notice), (Lines{"Neu bis 11.03.2024, Fragen an Quentin @ XY2",
                                  "Abstimmungsberechtigt sind alle zahlenden User des MausNet."}));
   EXPECT_EQ(Ballots()[0].endDate, (dates::Date{2024, 3, 11}));
@@ -499,14 +498,14 @@ TEST_F(BallotLifeTest, AnExtensionIsAnnouncedAndMayEndInThePast) {
 
 // A stop mails the count so far to every result recipient, each counted afresh, and then
 // announces the stop in the ballot's board.
-TEST_F(BallotLifeTest, AStopSendsTheCountAndAnnouncesIt) {
+TEST_P(BallotLifeTest, AStopSendsTheCountAndAnnouncesIt) {
   WriteBallotsWithFiles(
       {Ballot("Wahl", state::BallotState::kRunning, kEnd)},
       {"13.03.2024 10:00:00 | Anna @ XY1 | JA", "14.03.2024 10:00:00 | Anna @ XY1 | NEIN"});
-  const std::vector<Mail> mails = RunMails({PrivateMail("Ida @ XY3", kStop, {kKey})}, {"/q"});
+  const std::vector<Mail> mails = RunMails({PrivateMail("Ida @ XY3", Say(kStop), {kKey})}, {"/q"});
   ASSERT_EQ(mails.size(), 4u);
   const Lines result = {"",
-                        "Ida @ XY3 hat den CFV abgebrochen!",
+                        Say("Ida @ XY3 hat den CFV abgebrochen!"),
                         "",
                         "",
                         "",
@@ -527,12 +526,12 @@ TEST_F(BallotLifeTest, AStopSendsTheCountAndAnnouncesIt) {
   EXPECT_EQ(mails[2].Field('G'), "MAUS.ERGEBNIS");
   EXPECT_EQ(mails[2].Field('A'), "");
   for (const Mail* mail : {&mails[1], &mails[2]}) {
-    EXPECT_EQ(mail->Field('W'), "CFV abgebrochen: Wahl");
+    EXPECT_EQ(mail->Field('W'), Say("CFV abgebrochen: Wahl"));
     EXPECT_EQ(mail->Field('-'), "1@TEST");  // a reply to the stop
     EXPECT_EQ(Text(*mail), result);
   }
   const Mail& notice = mails[3];
-  ExpectNotice(notice, "CFV abgebrochen: Wahl");
+  ExpectNotice(notice, Say("CFV abgebrochen: Wahl"));
   EXPECT_EQ(
       Text(notice),
       (Lines{
@@ -541,24 +540,25 @@ TEST_F(BallotLifeTest, AStopSendsTheCountAndAnnouncesIt) {
 
 // With AllowPreview the initiator sees the count of a running ballot. Hostile addresses
 // there each give one vote: the sender's own.
-TEST_F(BallotLifeTest, PreviewCountsEveryVoteMailAsItsSendersOwnVote) {
+TEST_P(BallotLifeTest, PreviewCountsEveryVoteMailAsItsSendersOwnVote) {
   WriteSettings({"TmpPath := 'TMP\\';", "AllowPreview := TRUE;"});
-  box.WriteLines("TEMPLATE/V_VOTEOK.TXT", {"OK"});
-  box.WriteLines("TEMPLATE/V_VOTEER.TXT", {"Ungültig"});
+  box.WriteLines("TEMPLATE/" + kind->Template("VOTEOK.TXT"), {"OK"});
+  box.WriteLines("TEMPLATE/" + kind->Template("VOTEER.TXT"), {"Ungültig"});
   state::BallotRecord ballot = Ballot("Wahl", state::BallotState::kRunning, kEnd);
   ballot.eligibility = state::Eligibility::kAllUsers;
   WriteBallotsWithFiles({ballot});
   const std::string longSender = std::string(240, 'l') + " @ XY1";
-  const std::vector<Mail> mails = RunMails(
-      {PrivateMail("Anna @ XY1", "CFV: Wahl", {"[NEIN]"}),
-       PrivateMail("Mallory @ XY1 | JA", "CFV: Wahl", {"[NEIN]"}),
-       PrivateMail("x | 15.03.2024 23:59:59 | Anna @ XY1", "CFV: Wahl", {"[JA]"}),
-       PrivateMail("Eve: Anna @ XY1", "CFV: Wahl", {"[JA]"}),
-       PrivateMail("Ctrl\x01\x07 @ XY1", "CFV: Wahl", {"[JA]"}),
-       PrivateMail(longSender, "CFV: Wahl", {"[JA]"}), PrivateMail("Ida @ XY3", kStatus, {kKey})},
-      {"/q"});
+  const std::vector<Mail> mails =
+      RunMails({PrivateMail("Anna @ XY1", Say("CFV: Wahl"), {"[NEIN]"}),
+                PrivateMail("Mallory @ XY1 | JA", Say("CFV: Wahl"), {"[NEIN]"}),
+                PrivateMail("x | 15.03.2024 23:59:59 | Anna @ XY1", Say("CFV: Wahl"), {"[JA]"}),
+                PrivateMail("Eve: Anna @ XY1", Say("CFV: Wahl"), {"[JA]"}),
+                PrivateMail("Ctrl\x01\x07 @ XY1", Say("CFV: Wahl"), {"[JA]"}),
+                PrivateMail(longSender, Say("CFV: Wahl"), {"[JA]"}),
+                PrivateMail("Ida @ XY3", Say(kStatus), {kKey})},
+               {"/q"});
   ASSERT_EQ(mails.size(), 7u);
-  EXPECT_EQ(box.ReadLines("QZ_CFV00.VOT").size(), 6u);
+  EXPECT_EQ(box.ReadLines(Say("QZ_CFV00.VOT")).size(), 6u);
   const Lines status = Text(mails[6]);
   EXPECT_TRUE(Contains(status, "Abgegebene Stimmen gesamt:      6"));
   EXPECT_TRUE(Contains(status, "JA     4 Stimmen ( 100.0%)"));
@@ -569,6 +569,8 @@ TEST_F(BallotLifeTest, PreviewCountsEveryVoteMailAsItsSendersOwnVote) {
       Contains(status, "x ! 15.03.2024 23:59:59 ! Anna @ XY1" + std::string(14, ' ') + "JA"));
   EXPECT_TRUE(Contains(status, Padded("Eve: Anna @ XY1", 50) + "JA"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BallotLifeTest, ::testing::ValuesIn(kBallotKinds), KindName);
 
 }  // namespace
 }  // namespace program_test

@@ -19,6 +19,7 @@
 
 #include "state/ballot_record.h"
 #include "state/mausvar_record.h"
+#include "state/user_record.h"
 #include "tests/support/crlf_lines.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -109,8 +110,17 @@ void Box::HandOver(std::string_view name) const {
   }
 }
 
+RunResult Box::RunCheck(const std::vector<std::string>& arguments) const {
+  return Wait(StartProgram(TALLYRIX_CHECK_BINARY, arguments, {}));
+}
+
 pid_t Box::Start(const std::vector<std::string>& arguments, Streams streams) const {
-  std::vector<std::string> argStrings = {TALLYRIX_BINARY};
+  return StartProgram(TALLYRIX_BINARY, arguments, streams);
+}
+
+pid_t Box::StartProgram(const char* binary, const std::vector<std::string>& arguments,
+                        Streams streams) const {
+  std::vector<std::string> argStrings = {binary};
   argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envStrings;
   if (!environment.contains("TALLYRIX_NOW"))
@@ -150,7 +160,7 @@ pid_t Box::Start(const std::vector<std::string>& arguments, Streams streams) con
       (::setgroups(0, nullptr) != 0 || ::setgid(runAs_->gid) != 0 || ::setuid(runAs_->uid) != 0)) {
     ::_exit(kStartFailed);
   }
-  ::execve(TALLYRIX_BINARY, argv.data(), envp.data());
+  ::execve(binary, argv.data(), envp.data());
   ::_exit(kStartFailed);
 }
 
@@ -206,6 +216,21 @@ std::string MausVarFile(std::string_view boxName) {
   std::array<char, state::kMausVarSize> bytes{};
   state::EncodeMausVar(boxName, bytes);
   return std::string(bytes.data(), bytes.size());
+}
+
+std::string UserFile(const std::vector<BoxUser>& users) {
+  std::string bytes;
+  std::array<char, state::kUserRecordSize> record{};
+  for (const BoxUser& u : users) {
+    state::UserRecord user;
+    user.mark = u.mark;
+    text::Assign(user.firstName, text::Utf8ToCp437(u.firstName));
+    text::Assign(user.surname, text::Utf8ToCp437(u.surname));
+    user.payingMark = u.pays ? 1 : 0;
+    state::EncodeUserRecord(user, record);
+    bytes.append(record.data(), record.size());
+  }
+  return bytes;
 }
 
 state::BallotRecord SampleBallot(std::string_view name, std::string_view publicationId) {

@@ -93,6 +93,9 @@ class Box {
   // Gives a file of the box to that user, so that the program may write it.
   void HandOver(std::string_view name) const;
 
+  // Runs tallyrix-check in the box as Run runs tallyrix.
+  RunResult RunCheck(const std::vector<std::string>& arguments = {}) const;
+
   // Runs tallyrix in the box with the arguments (UTF-8) and waits for its end.
   RunResult Run(const std::vector<std::string>& arguments = {}, Streams streams = {}) const;
   // The same in two steps, for a test that acts while the program runs. The program starts
@@ -104,6 +107,9 @@ class Box {
   std::vector<Mail> RunMails(const std::vector<Mail>& mails) const;
 
  private:
+  pid_t StartProgram(const char* binary, const std::vector<std::string>& arguments,
+                     Streams streams) const;
+
   testing_support::ScopedTempDir dir_;
   testing_support::ScopedTempDir output_;  // console and error output, kept out of the box
   std::optional<User> runAs_;
@@ -119,6 +125,16 @@ std::string OutfileText(const std::vector<Mail>& mails);
 
 // MAUSVAR.DAT as far as the program reads it: the box name behind its length byte at 63.
 std::string MausVarFile(std::string_view boxName);
+
+// A user of the box's user file; names in UTF-8.
+struct BoxUser {
+  char mark;  // 'S' a sysop of the box, 'X' deleted, anything else a user
+  std::string_view firstName;
+  std::string_view surname;
+  bool pays = false;
+};
+// MUSER.DAT with these users in this order.
+std::string UserFile(const std::vector<BoxUser>& users);
 
 // A running CFV with every field filled: name and publication identifier as given (UTF-8),
 // two items, a board, addresses, a key and an end date at the end of 2099.

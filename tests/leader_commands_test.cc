@@ -2,13 +2,10 @@
 // the outcome in the log and the table in TALLYRIX.ALS after the run.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "state/user_record.h"
 #include "tests/harness.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -19,26 +16,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const Lines kNotLeader = {"Kein AL: Neuer AL"};
-
-struct User {
-  char mark;
-  std::string_view firstName;
-  std::string_view surname;
-};
-
-std::string UserFile(std::initializer_list<User> users) {
-  std::string bytes;
-  std::array<char, state::kUserRecordSize> record{};
-  for (const User& u : users) {
-    state::UserRecord user;
-    user.mark = u.mark;
-    text::Assign(user.firstName, text::Utf8ToCp437(u.firstName));
-    text::Assign(user.surname, text::Utf8ToCp437(u.surname));
-    state::EncodeUserRecord(user, record);
-    bytes.append(record.data(), record.size());
-  }
-  return bytes;
-}
 
 // A box TEST with the local sysop Sara Sysop and the user Lea Lokal, the fixed leader
 // Carl Frei @ XY3, and a list file with a permanent and a one-time leader.

@@ -1,5 +1,6 @@
-// Casting a vote as a box sees it: one vote mail for one ballot of the data file, the
-// answer in the INFILE, the line in the ballot's vote file and the outcome in the log.
+// Casting a vote as a box sees it, for both kinds: one vote mail for one ballot of the data
+// file, the answer in the INFILE, the line in the ballot's vote file and the outcome in the
+// log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "state/ballot_table.h"
@@ -18,13 +20,14 @@
 namespace program_test {
 namespace {
 
-// Each template shows its name and the two placeholders a vote sets.
+// Each template shows its name (without the kind's prefix) and the two placeholders a vote
+// sets; the outcome lines are the CFV's.
 const std::map<std::string, std::string> kOutcomes = {
-    {"V_VOTEOK", "   Stimme gezählt"},
-    {"V_VOTEER", "   Stimme ungültig"},
-    {"V_NOACCE", "   Absender nicht abstimmungsberechtigt"},
-    {"V_TIMEOU", "   CFV abgelaufen"},
-    {"V_NOTFOU", "   CFV nicht gefunden"},
+    {"VOTEOK", "   Stimme gezählt"},
+    {"VOTEER", "   Stimme ungültig"},
+    {"NOACCE", "   Absender nicht abstimmungsberechtigt"},
+    {"TIMEOU", "   CFV abgelaufen"},
+    {"NOTFOU", "   CFV nicht gefunden"},
 };
 
 const std::string kStamp = "15.03.2024 09:00:00 | ";
@@ -47,11 +50,11 @@ struct VoteCase {
   std::uint16_t votesPerVoter;
   state::Eligibility eligibility;
   std::string sender;
-  std::string answer;  // template
+  std::string answer;  // template, without the kind's prefix
   std::string vote;    // "#STIMME" as the answer shows it
   std::string error;   // "#FEHLER"
   Lines voteFile;
-  Lines problems = {};  // log lines beginning " * "
+  Lines tooLong = {};  // the log lines " * (DoVote): Kennung zu lang: " + each
 };
 
 // 60 characters.
@@ -72,7 +75,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEOK",
+     "VOTEOK",
      "JA, NEIN",
      "#FEHLER",
      {VoteLine(kVera, "JA, NEIN")}},
@@ -83,7 +86,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEER",
+     "VOTEER",
      kInvalid,
      kTwice,
      {VoteLine(kVera, kInvalid)}},
@@ -94,7 +97,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEOK",
+     "VOTEOK",
      "JA, JA",
      "#FEHLER",
      {VoteLine(kVera, "JA, JA")}},
@@ -105,7 +108,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEER",
+     "VOTEER",
      kInvalid,
      kTwice,
      {VoteLine(kVera, kInvalid)}},
@@ -116,7 +119,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEOK",
+     "VOTEOK",
      "A, AB",
      "#FEHLER",
      {VoteLine(kVera, "A, AB")}},
@@ -127,7 +130,7 @@ const VoteCase kVoteCases[] = {
      2,
      kAll,
      kVera,
-     "V_VOTEER",
+     "VOTEER",
      kInvalid,
      "Sie haben mehr Punkte gewählt, als bei dieser Abstimmung zugelassen sind.",
      {VoteLine(kVera, kInvalid)}},
@@ -138,7 +141,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEER",
+     "VOTEER",
      kInvalid,
      kNoItem,
      {VoteLine(kVera, kInvalid)}},
@@ -149,7 +152,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEER",
+     "VOTEER",
      kInvalid,
      "XX ist kein gültiger Abstimmungspunkt.",
      {VoteLine(kVera, kInvalid)}},
@@ -160,7 +163,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEER",
+     "VOTEER",
      kInvalid,
      kNoItem,
      {VoteLine(kVera, kInvalid)}},
@@ -171,7 +174,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEER",
+     "VOTEER",
      kInvalid,
      kNoItem,
      {VoteLine(kVera, kInvalid)}},
@@ -182,7 +185,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEER",
+     "VOTEER",
      kInvalid,
      kNoItem,
      {VoteLine(kVera, kInvalid)}},
@@ -193,11 +196,11 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEOK",
+     "VOTEOK",
      "JA",
      "#FEHLER",
      {VoteLine(kVera, "JA")},
-     {" * (DoVote): Kennung zu lang: :[LANGER] [JA]"}},
+     {":[LANGER] [JA]"}},
     {"closing bracket first",
      {"a] [JA]"},
      kYesNo,
@@ -205,11 +208,11 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      kVera,
-     "V_VOTEOK",
+     "VOTEOK",
      "JA",
      "#FEHLER",
      {VoteLine(kVera, "JA")},
-     {" * (DoVote): Kennung zu lang: :a] [JA]"}},
+     {":a] [JA]"}},
     {"not a MausNet address",
      {"[JA]"},
      kYesNo,
@@ -217,7 +220,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      state::Eligibility::kMausNetUsers,
      "vera@example.com",
-     "V_NOACCE",
+     "NOACCE",
      "* nicht abstimmungsberechtigt",
      "#FEHLER",
      {VoteLine("vera@example.com", "* nicht abstimmungsberechtigt")}},
@@ -228,7 +231,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      state::Eligibility::kSysops,
      kSixty,
-     "V_VOTEOK",
+     "VOTEOK",
      "JA",
      "#FEHLER",
      {kStamp + "NORD: " + kSixty + " | JA"}},
@@ -239,7 +242,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      state::Eligibility::kOperators,
      "Norbert Nord @ NORD",
-     "V_NOACCE",
+     "NOACCE",
      "* nicht abstimmungsberechtigt",
      "#FEHLER",
      {Padded(kStamp, 25) + ": " + Padded("Norbert Nord @ NORD", 43) +
@@ -252,7 +255,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      kAll,
      "Mallory @ XY1 | JA",
-     "V_VOTEOK",
+     "VOTEOK",
      "NEIN",
      "#FEHLER",
      {VoteLine("Mallory @ XY1 ! JA", "NEIN")}},
@@ -263,7 +266,7 @@ const VoteCase kVoteCases[] = {
      kAny,
      state::Eligibility::kSysops,
      "Norbert Nord @ NORD | JA",
-     "V_NOACCE",
+     "NOACCE",
      "* nicht abstimmungsberechtigt",
      "#FEHLER",
      {Padded(kStamp, 25) + ": " + Padded("Norbert Nord @ NORD ! JA", 43) +
@@ -281,7 +284,7 @@ class VoteBox : public BallotBoxTest {
     WriteSettings({"ConfPath := 'CONF\\';"});
     std::filesystem::create_directories(box.path() + "/CONF");
     for (const auto& [name, outcome] : kOutcomes) {
-      box.WriteLines("TEMPLATE/" + name + ".TXT", {name + ": #STIMME / #FEHLER"});
+      box.WriteLines("TEMPLATE/" + kind->Template(name + ".TXT"), {name + ": #STIMME / #FEHLER"});
     }
     box.WriteLines("CONF/NORD.EXP",
                    {"%S Norbert Nord", "%S " + kSixty.substr(0, kSixty.find(" @"))});
@@ -301,80 +304,92 @@ class VoteBox : public BallotBoxTest {
   }
 };
 
-class VoteTest : public VoteBox, public ::testing::WithParamInterface<VoteCase> {};
+class VoteTest : public EachKindAndCase<VoteBox, VoteCase> {};
 
 TEST_P(VoteTest, AnswerAndVoteLine) {
-  const VoteCase& c = GetParam();
-  state::BallotRecord ballot = SampleBallot("Wahl", "QZPUBLIK00");
+  const VoteCase& c = Case();
+  state::BallotRecord ballot = Sample("Wahl", "QZPUBLIK00");
   ballot.items = {};
   for (std::size_t j = 0; j < c.items.size(); ++j) text::Assign(ballot.items[j].ident, c.items[j]);
-  ballot.flags = c.flags;
+  ballot.flags = c.flags | kind->flags;
   ballot.votesPerVoter = c.votesPerVoter;
   ballot.eligibility = c.eligibility;
 
-  EXPECT_EQ(Vote(ballot, PrivateMail(c.sender, "CFV: Wahl", c.body)),
+  EXPECT_EQ(Vote(ballot, PrivateMail(c.sender, Say("CFV: Wahl"), c.body)),
             c.answer + ": " + c.vote + " / " + c.error);
   EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"), c.voteFile);
-  EXPECT_EQ(Outcomes(), Lines{kOutcomes.at(c.answer)});
-  EXPECT_EQ(Errors(), c.problems);
+  EXPECT_EQ(Outcomes(), Lines{Say(kOutcomes.at(c.answer))});
+  Lines problems;
+  for (const std::string& rest : c.tooLong) {
+    problems.push_back(" * (" + kind->voteOperation + "): Kennung zu lang: " + rest);
+  }
+  EXPECT_EQ(Errors(), problems);
 }
 
-INSTANTIATE_TEST_SUITE_P(Votes, VoteTest, ::testing::ValuesIn(kVoteCases), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Votes, VoteTest, EachKindWith(kVoteCases), KindAndCaseName<VoteCase>);
+
+using VoteKindTest = EachKind<VoteBox>;
 
 // Only a running ballot takes votes; a vote for any other is answered and recorded nowhere.
-TEST_F(VoteBox, BallotsThatAreNotRunning) {
+TEST_P(VoteKindTest, BallotsThatAreNotRunning) {
   struct Case {
     state::BallotState state;
     dates::Date endDate;
     std::string answer;
   };
   const Case cases[] = {
-      {state::BallotState::kCreated, {2099, 12, 31}, "V_NOTFOU"},
-      {state::BallotState::kStopped, {2024, 3, 15}, "V_NOTFOU"},  // today is not yet past
-      {state::BallotState::kStopped, {2024, 3, 14}, "V_TIMEOU"},
-      {state::BallotState::kEnded, {2024, 3, 1}, "V_TIMEOU"},
-      {state::BallotState::kCreated, {state::kDurationYear, state::kDurationMonth, 14}, "V_TIMEOU"},
+      {state::BallotState::kCreated, {2099, 12, 31}, "NOTFOU"},
+      {state::BallotState::kStopped, {2024, 3, 15}, "NOTFOU"},  // today is not yet past
+      {state::BallotState::kStopped, {2024, 3, 14}, "TIMEOU"},
+      {state::BallotState::kEnded, {2024, 3, 1}, "TIMEOU"},
+      {state::BallotState::kCreated, {state::kDurationYear, state::kDurationMonth, 14}, "TIMEOU"},
   };
   for (const Case& c : cases) {
-    state::BallotRecord ballot = SampleBallot("Wahl", "QZPUBLIK00");
+    state::BallotRecord ballot = Sample("Wahl", "QZPUBLIK00");
     ballot.state = c.state;
     ballot.endDate = c.endDate;
-    EXPECT_EQ(Vote(ballot, PrivateMail(kVera, "CFV: Wahl", {"[JA]"})),
+    EXPECT_EQ(Vote(ballot, PrivateMail(kVera, Say("CFV: Wahl"), {"[JA]"})),
               c.answer + ": #STIMME / #FEHLER");
     EXPECT_EQ(box.ReadBytes("QZ_CFV01.VOT"), "");
+    EXPECT_EQ(Outcomes(), Lines{Say(kOutcomes.at(c.answer))});
   }
-  EXPECT_EQ(Vote(SampleBallot("Wahl", "QZPUBLIK00"), PrivateMail(kVera, "CFV: Andere", {"[JA]"})),
-            "V_NOTFOU: #STIMME / #FEHLER");
-  // A CFO of that name is no CFV.
-  state::BallotRecord cfo = SampleBallot("Wahl", "QZPUBLIK00");
-  cfo.flags = state::kFlagCfo;
-  EXPECT_EQ(Vote(cfo, PrivateMail(kVera, "CFV: Wahl", {"[JA]"})), "V_NOTFOU: #STIMME / #FEHLER");
+  EXPECT_EQ(Vote(Sample("Wahl", "QZPUBLIK00"), PrivateMail(kVera, Say("CFV: Andere"), {"[JA]"})),
+            "NOTFOU: #STIMME / #FEHLER");
+  // The other kind's ballot of that name is not this kind's.
+  state::BallotRecord other = Sample("Wahl", "QZPUBLIK00");
+  other.flags = kind->flags ^ state::kFlagCfo;
+  EXPECT_EQ(Vote(other, PrivateMail(kVera, Say("CFV: Wahl"), {"[JA]"})),
+            "NOTFOU: #STIMME / #FEHLER");
+  EXPECT_EQ(box.ReadBytes("QZ_CFV01.VOT"), "");
 }
 
 // The answer names the end of voting and whom to ask; a mail without date stamp is recorded
-// with the run's clock.
-TEST_F(VoteBox, AnswerPlaceholdersAndAVoteWithoutDateStamp) {
-  box.WriteLines("TEMPLATE/V_VOTEOK.TXT", {"#ADRESSE: #STIMME bis #ENDE", "#BERECHTIGUNG",
-                                           "Fragen an #REPLYTO zu #BETREFF"});
-  state::BallotRecord ballot = SampleBallot("Wahl", "QZPUBLIK00");
+// with the run's clock, and the trace lines of the vote file name the kind's operation.
+TEST_P(VoteKindTest, AnswerPlaceholdersAndAVoteWithoutDateStamp) {
+  box.WriteLines(
+      "TEMPLATE/" + kind->Template("VOTEOK.TXT"),
+      {"#ADRESSE: #STIMME bis #ENDE", "#BERECHTIGUNG", "Fragen an #REPLYTO zu #BETREFF"});
+  state::BallotRecord ballot = Sample("Wahl", "QZPUBLIK00");
   text::Assign(ballot.queriesTo, "Quentin @ XY2");
-  Mail mail = PrivateMail(kVera, "CFV: Wahl", {"[NEIN]"});
+  Mail mail = PrivateMail(kVera, Say("CFV: Wahl"), {"[NEIN]"});
   mail.fields.erase('E');
-  Vote(ballot, mail);
+  WriteBallots({ballot});
+  box.WriteBytes("QZ_CFV01.VOT", "");
+  Run({mail}, {"-DEBUG"});
   const std::vector<Mail> answers = box.Infile();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(Lines(answers[0].body.begin(), answers[0].body.begin() + 3),
             (Lines{"Vera Votum @ XY1: NEIN bis 31.12.2099",
                    "Abstimmungsberechtigt sind alle zahlenden User des MausNet.",
-                   "Fragen an Quentin @ XY2 zu CFV: Wahl"}));
+                   Say("Fragen an Quentin @ XY2 zu CFV: Wahl")}));
   EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"),
             Lines{Padded("15.03.2024 10:15:30 | " + kVera, 70) + " | NEIN"});
+  Lines traces;
+  for (const std::string& line : box.Log()) {
+    if (line.starts_with(" ' (" + kind->saveVoteOperation + ")")) traces.push_back(line);
+  }
+  const std::string head = " ' (" + kind->saveVoteOperation + "): ";
+  EXPECT_EQ(traces, (Lines{head + "Votefile 'QZ_CFV01.VOT' geöffnet", head + "Datei geschlossen"}));
 }
 
 // A vote file that a crash or a full disk left with the rest of a line behind its last line
@@ -401,22 +416,26 @@ TEST_F(VoteBox, TheRestOfATornVoteLineGivesWayToTheNextVote) {
 }
 
 // A vote that cannot be written to the vote file is not confirmed as counted.
-TEST_F(VoteBox, AVoteThatCannotBeStoredIsNotConfirmed) {
-  const state::BallotRecord ballot = SampleBallot("Wahl", "QZPUBLIK00");
+TEST_P(VoteKindTest, AVoteThatCannotBeStoredIsNotConfirmed) {
+  const state::BallotRecord ballot = Sample("Wahl", "QZPUBLIK00");
   WriteBallots({ballot});
   std::filesystem::remove(box.path() + "/QZ_CFV01.VOT");
-  Run({PrivateMail(kVera, "CFV: Wahl", {"[JA]"}), PrivateMail(kVera, "CFV: Wahl", {"[XX]"})});
+  Run({PrivateMail(kVera, Say("CFV: Wahl"), {"[JA]"}),
+       PrivateMail(kVera, Say("CFV: Wahl"), {"[XX]"})});
   const std::vector<Mail> answers = box.Infile();
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(Text(answers[0]),
             (Lines{"", "Ihre Stimme konnte nicht gespeichert werden und wird nicht gezählt.",
                    "Bitte stimmen Sie später noch einmal ab."}));
-  EXPECT_EQ(answers[1].body[0], "V_VOTEER: * ungültig / " + kNoItem);
+  EXPECT_EQ(answers[1].body[0], "VOTEER: * ungültig / " + kNoItem);
   EXPECT_EQ(Outcomes(), (Lines{"   Stimme nicht gespeichert", "   Stimme ungültig"}));
   EXPECT_EQ(Errors(),
-            (Lines(2, " * (SaveVote): Votefile 'QZ_CFV01.VOT' konnte nicht geschrieben werden!")));
+            (Lines(2, " * (" + kind->saveVoteOperation +
+                          "): Votefile 'QZ_CFV01.VOT' konnte nicht geschrieben werden!")));
   EXPECT_FALSE(box.Exists("QZ_CFV01.VOT"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VoteKindTest, ::testing::ValuesIn(kBallotKinds), KindName);
 
 }  // namespace
 }  // namespace program_test

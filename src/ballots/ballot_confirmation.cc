@@ -1,13 +1,12 @@
 #include "ballots/ballot_confirmation.h"
 
-#include <array>
 #include <string>
 
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
+#include "mail/ballot_lines.h"
 #include "runlog/log.h"
 #include "state/ballot_table.h"
-#include "state/settings.h"
 #include "store/infile_writer.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -20,37 +19,12 @@ constexpr std::string_view kItemIndent = "          ";
 constexpr std::size_t kItemsPerLine = 10;
 constexpr std::size_t kTextLineCapacity = 1025;
 
-// Behind "Abstimmungsberechtigt sind " in the summary, indexed by ClassIndex; the local
-// class names the box behind its text.
-struct ClassEnding {
-  std::string_view text;
-  bool localBox;
-};
-constexpr std::array<ClassEnding, state::kEligibilityClasses> kClassEndings = {{
-    {"alle, die per E-Mail eine Stimme abgeben können."_cp, false},
-    {"alle zahlenden User des MausNet.", false},
-    {"alle User der MAUS ", true},
-    {"alle Sysops des MausNet.", false},
-    {"alle Betreiber einer Box im MausNet.", false},
-}};
-
 void EmptyLine() {
   store::EndMailLine();
 }
 
 void WriteNumber(unsigned n) {
   store::WriteMailText(std::to_string(n));
-}
-
-// The type words behind "Abstimmungstyp:", and the end of the line.
-void WriteTypeLine(std::uint16_t flags) {
-  store::WriteMailText("Abstimmungstyp:");
-  if ((flags & state::kFlagOmov) != 0) store::WriteMailText(" OMOV");
-  if ((flags & state::kFlagPersonenwahl) != 0) store::WriteMailText(" Personenwahl");
-  if ((flags & (state::kFlagOmov | state::kFlagPersonenwahl)) == 0) {
-    store::WriteMailText(" Normal");
-  }
-  store::EndMailLine();
 }
 
 // Nothing for a ballot without limit.
@@ -103,21 +77,10 @@ void CopyTextFile(fileio::File file) {
 void WriteBallotSummary(std::size_t slot) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   EmptyLine();
-  const ClassEnding& ending = kClassEndings[state::ClassIndex(ballot.eligibility)];
-  store::WriteMailText("Abstimmungsberechtigt sind ");
-  store::WriteMailText(ending.text);
-  if (ending.localBox) store::WriteMailText(state::localBoxName);
-  store::EndMailLine();
-  WriteTypeLine(ballot.flags);
+  mail::WriteEligibilityLine(ballot.eligibility);
+  mail::WriteTypeLine(ballot.flags);
   WriteVotesPerVoter(ballot.votesPerVoter);
-  if (IsDuration(ballot.endDate)) {
-    store::WriteMailText("Laufzeit: ");
-    WriteNumber(ballot.endDate.day);
-    store::WriteMailLine(" Tage");
-  } else {
-    store::WriteMailText("Letzte Stimmabgabe: ");
-    store::WriteMailLine(dates::DateToString(ballot.endDate, '.'));
-  }
+  mail::WriteEndLine(ballot.endDate);
   store::WriteMailText("Rückfragen an: "_cp);
   store::WriteMailLine(ballot.queriesTo);
   EmptyLine();
@@ -157,7 +120,7 @@ void WriteCfvToInfile(std::size_t slot, const ParseFlags& flags) {
   }
   store::WriteMailLine(state::EligibilityText(ballot.eligibility));
   EmptyLine();
-  WriteTypeLine(ballot.flags);
+  mail::WriteTypeLine(ballot.flags);
   EmptyLine();
   if (WriteVotesPerVoter(ballot.votesPerVoter)) EmptyLine();
   if (IsDuration(ballot.endDate)) {

@@ -10,6 +10,7 @@
 #include "ballots/vote.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
+#include "mail/ballot_list.h"
 #include "mail/help_commands.h"
 #include "mail/leader_commands.h"
 #include "mail/outfile_reader.h"
@@ -76,7 +77,7 @@ void ForKind(state::MailRecord& mail) {
   handler(kind, mail);
 }
 
-constexpr Command Ballot(std::string_view word, CommandHandler handler = nullptr) {
+constexpr Command Ballot(std::string_view word, CommandHandler handler) {
   return {Word::kFixed, word, Logged::kWord, {}, handler, true};
 }
 
@@ -85,6 +86,7 @@ constexpr const ballots::KindCommands& kCfv =
 constexpr const ballots::KindCommands& kCfo =
     ballots::PropertiesOf(ballots::BallotKind::kCfo).commands;
 constexpr auto kCfvKind = ballots::BallotKind::kCfv;
+constexpr auto kCfoKind = ballots::BallotKind::kCfo;
 
 constexpr Command Service(std::string_view word, CommandHandler handler) {
   return {Word::kFixed, word, Logged::kWord, {}, handler, false};
@@ -95,22 +97,23 @@ constexpr Command Service(std::string_view word, CommandHandler handler) {
 constexpr std::array<Command, 27> kCommands = {{
     {Word::kFixed, kCfv.vote, Logged::kText, "Stimmabgabe", ForKind<ballots::DoVote, kCfvKind>,
      true},
-    {Word::kFixed, kCfo.vote, Logged::kText, "Stimmabgabe CFO", nullptr, true},
+    {Word::kFixed, kCfo.vote, Logged::kText, "Stimmabgabe CFO", ForKind<ballots::DoVote, kCfoKind>,
+     true},
     Ballot(kCfv.status, ForKind<ballots::DoStandCfv, kCfvKind>),
-    Ballot(kCfo.status),
-    Ballot("Liste"),
+    Ballot(kCfo.status, ForKind<ballots::DoStandCfv, kCfoKind>),
+    Ballot("Liste", mail::DoListCfvs),
     Ballot(kCfv.create, ForKind<ballots::DoNewCfv, kCfvKind>),
-    Ballot(kCfo.create),
+    Ballot(kCfo.create, ForKind<ballots::DoNewCfv, kCfoKind>),
     Ballot(kCfv.change, ForKind<ballots::DoChangeCfv, kCfvKind>),
-    Ballot(kCfo.change),
+    Ballot(kCfo.change, ForKind<ballots::DoChangeCfv, kCfoKind>),
     Ballot(kCfv.remove, ForKind<ballots::DoDeleteCfv, kCfvKind>),
-    Ballot(kCfo.remove),
+    Ballot(kCfo.remove, ForKind<ballots::DoDeleteCfv, kCfoKind>),
     Ballot(kCfv.start, ForKind<ballots::DoStartCfv, kCfvKind>),
-    Ballot(kCfo.start),
+    Ballot(kCfo.start, ForKind<ballots::DoStartCfv, kCfoKind>),
     Ballot(kCfv.stop, ForKind<ballots::DoStopCfv, kCfvKind>),
-    Ballot(kCfo.stop),
+    Ballot(kCfo.stop, ForKind<ballots::DoStopCfv, kCfoKind>),
     Ballot(kCfv.extend, ForKind<ballots::DoTimeCfv, kCfvKind>),
-    Ballot(kCfo.extend),
+    Ballot(kCfo.extend, ForKind<ballots::DoTimeCfv, kCfoKind>),
     {Word::kFixed, "Neuer AL", Logged::kWord, {}, mail::DoNewAL, false},
     {Word::kFixed, "Lösche AL"_cp, Logged::kWord, {}, mail::DoDeleteAL, false},
     {Word::kFixed, "AL Liste", Logged::kWord, {}, mail::DoListAL, false},

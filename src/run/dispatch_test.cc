@@ -53,6 +53,7 @@ class DispatchTest : public testing_support::MailWriterTest {
     dir.Write("TEMPLATE/UNKNOWN.TXT", "Unbekannt: #BETREFF\r\n");
     dir.Write("TEMPLATE/NOT_AL.TXT", "Kein AL: #BETREFF\r\n");
     dir.Write("TEMPLATE/V_NOTFOU.TXT", "Nicht gefunden: #BETREFF\r\n");
+    dir.Write("TEMPLATE/O_NOTFOU.TXT", "Nicht gefunden: #BETREFF\r\n");
   }
   void TearDown() override {
     fileio::CloseFile(runlog::outfileHandle);
@@ -103,13 +104,14 @@ class DispatchTest : public testing_support::MailWriterTest {
 
 TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
   // The outcome lines tell the handlers apart: the sender is no vote leader, so a
-  // vote-leader command is refused, a command on a ballot finds none, and an unknown command
-  // gets the error reply. The list of help texts is sent without an outcome line; rows
-  // without a handler yet write no outcome and send nothing.
+  // vote-leader command or the listing is refused, a command on a ballot finds none, and an
+  // unknown command gets the error reply. The list of help texts is sent without an outcome
+  // line.
   const char* const kUnknown = "   Fehlermeldung zugestellt";
   const char* const kRefused = "   Absender ist kein AL";
   const char* const kListed = "";
   const char* const kNoBallot = "   CFV nicht gefunden";
+  const char* const kNoCfo = "   CFO nicht gefunden";
   const char* const kNoCreator = "   Absender ist nicht berechtigt einen CFV anzulegen";
   struct Case {
     const char* subject;
@@ -120,12 +122,12 @@ TEST_F(DispatchTest, SubjectsReachTheFirstMatchingCommand) {
   };
   const std::vector<Case> cases = {
       {"CFV: Wahl", true, "Hilfeliste", "Stimmabgabe", kNoBallot},
-      {"cfo: Wahl", true, "Hilfeliste", "Stimmabgabe CFO", nullptr},
+      {"cfo: Wahl", true, "Hilfeliste", "Stimmabgabe CFO", kNoCfo},
       {"Stand CFV: Wahl", true, "Hilfeliste", "Stand CFV:", kNoBallot},
       {"  neuer cfv: Test", true, "Hilfeliste", "Neuer CFV:", kNoCreator},
-      {"Listen", true, "Hilfeliste", "Liste", nullptr},
+      {"Listen", true, "Hilfeliste", "Liste", kRefused},
       {"AL Liste", true, "Hilfeliste", "AL Liste", kRefused},
-      {"Verlängere CFO: Wahl", true, "Hilfeliste", "Verlängere CFO:", nullptr},
+      {"Verlängere CFO: Wahl", true, "Hilfeliste", "Verlängere CFO:", kNoCfo},
       {"Neuer AL", true, "Hilfeliste", "Neuer AL", kRefused},
       {"Lösche AL", true, "Hilfeliste", "Lösche AL", kRefused},
       {"Ändere Hilfe: Urnen", true, "Hilfeliste", "Ändere Hilfe:", kRefused},
