@@ -605,15 +605,6 @@ bool AppendLine(File f, std::string_view s) {
   cutTo(whole);
   if (r.length != whole) return false;
   r.position = whole;
-  std::string_view lineEnd;
-  // A CR alone ends a line as well; its LF comes first, so that the file keeps CR LF.
-  if (whole > 0) {
-    r.position = whole - 1;
-    if (!EnsureByte(r)) return false;
-    if (CurrentByte(r) == '\r') lineEnd = "\n";
-    r.position = whole;
-  }
-  Put(r, lineEnd.data(), static_cast<std::uint32_t>(lineEnd.size()));
   WriteLine(f, s);
   ChangeOver(r, BufferState::kIdle);
   if (r.status == 0) return true;

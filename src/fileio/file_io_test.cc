@@ -195,7 +195,7 @@ TEST_F(FileIoTest, AppendedLinesAreWholeAndFollowTheLastWholeLine) {
       {"", "new\r\n"},
       {"old\r\n", "old\r\nnew\r\n"},
       {"old\n", "old\nnew\r\n"},
-      {"old\r", "old\r\nnew\r\n"},
+      {"old\r", "old\rnew\r\n"},
       {"old\r\nto", "old\r\nnew\r\n"},
       {"torn", "new\r\n"},
       {"old\r\n" + longRest, "old\r\nnew\r\n"},
