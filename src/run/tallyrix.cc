@@ -10,6 +10,7 @@
 #include "mail/outfile_reader.h"
 #include "run/command_line.h"
 #include "run/dispatch.h"
+#include "run/fault_setting.h"
 #include "run/module_registry.h"
 #include "runlog/log.h"
 #include "runlog/program.h"
@@ -222,9 +223,13 @@ void FatalAbort() {
 }
 
 int TallyrixMain(int argc, char** argv) {
+  // Before anything touches a file, so that the count of calls covers the whole program.
+  ArmFaultFromEnvironment();
   StartComponents();
   InstallTerminationHandlers();
-  return RunProgram(argc, argv);
+  const int exitCode = RunProgram(argc, argv);
+  ReportInjectedFaults();
+  return exitCode;
 }
 
 int RunProgram(int argc, char** argv) {
