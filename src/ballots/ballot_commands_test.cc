@@ -114,7 +114,7 @@ TEST_F(BallotCommandTest, AChangeWhoseTextCannotBeStoredChangesNothing) {
   const state::BallotRecord before = ballot;
   dir.Write("QZ_CFV00.TXT", "alt\r\n");
   for (const fileio::Fault fault :
-       {fileio::Fault::kWrite, fileio::Fault::kFsync, fileio::Fault::kRename}) {
+       {fileio::Fault::kFlush, fileio::Fault::kFsync, fileio::Fault::kRename}) {
     SCOPED_TRACE(static_cast<int>(fault));
     ReadMailWithBody("Anna @ TEST", "Ändere CFV: Wahl"_cp,
                      {"Key: K", "Laufzeit: 3 Wochen", "[JA]"});

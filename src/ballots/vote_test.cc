@@ -81,7 +81,7 @@ TEST_F(VoteTest, ACfoVoteUsesTheTemplatesAndNamesOfItsKind) {
 TEST_F(VoteTest, AVoteTheDiskDoesNotTakeIsNotConfirmed) {
   PutBallot(BallotKind::kCfv);
   ReadMailWithBody("Vera @ XY1", "CFV: Wahl", {"[JA]"});
-  fileio::SetFaultForTesting(fileio::Fault::kWrite, 1, ENOSPC);
+  fileio::SetFaultForTesting(fileio::Fault::kFlush, 1, ENOSPC);
   DoVote(BallotKind::kCfv, state::currentMail);
   EXPECT_GE(fileio::InjectedFaultsForTesting(), 1u);
   fileio::SetFaultForTesting(fileio::Fault::kNone);

@@ -182,12 +182,12 @@ void Main() {
   Phase("ReadHelpfiles");
   store::ReadHelpfiles();
   Phase("ReadChefs");
-  const bool leadersRead = store::ReadChefs();
-  store::DatafileOutcome datafile = store::DatafileOutcome::kNotReadable;
+  store::ReadChefs();
   if (VoteFunctionsEnabled()) {
     Phase("ReadDatafile");
-    datafile = store::ReadDatafile();
-    if (datafile == store::DatafileOutcome::kWrongFormat) Halt(store::kWrongFormatExit);
+    if (store::ReadDatafile() == store::DatafileOutcome::kWrongFormat) {
+      Halt(store::kWrongFormatExit);
+    }
     if (runlog::runFlags.quietMode) {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
@@ -200,10 +200,10 @@ void Main() {
   Phase("WriteInfile");
   if (VoteFunctionsEnabled()) {
     Phase("WriteDatafile");
-    store::WriteDatafile(datafile);
+    store::WriteDatafile();
   }
   Phase("WriteChefs");
-  store::WriteChefs(leadersRead);
+  store::WriteChefs();
   store::ReleaseLeaders();
   Phase("WriteHelpfiles");
   store::WriteHelpfiles();

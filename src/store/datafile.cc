@@ -90,6 +90,7 @@ void WriteRecords(fileio::File f) {
 }  // namespace
 
 DatafileOutcome ReadDatafile() {
+  runlog::runFlags.datafileRead = false;
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, DataFileName(), fileio::Access::kReadWrite)) {
     LogNamed(" * (ReadDatafile): Konnte Datenfile '", "' nicht lesen!");
@@ -107,11 +108,12 @@ DatafileOutcome ReadDatafile() {
   }
   fileio::CloseFile(f);
   runlog::TraceLine(" ' (ReadDatafile): Datei geschlossen");
+  runlog::runFlags.datafileRead = true;
   return DatafileOutcome::kRead;
 }
 
-bool WriteDatafile(DatafileOutcome readOutcome) {
-  if (readOutcome != DatafileOutcome::kRead) {
+bool WriteDatafile() {
+  if (!runlog::runFlags.datafileRead) {
     LogNamed(" * (WriteDatafile): Datenfile '",
              "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
     return false;

@@ -219,7 +219,7 @@ TEST_F(HelpListTest, AListThatCannotBeWrittenLeavesTheOldFile) {
   WriteList(original);
   ReadHelpfiles();
   ASSERT_TRUE(AddHelpfile("Neu", "HELP0001.TXT"));
-  for (const fileio::Fault fault : {fileio::Fault::kOpen, fileio::Fault::kWrite,
+  for (const fileio::Fault fault : {fileio::Fault::kOpen, fileio::Fault::kFlush,
                                     fileio::Fault::kFsync, fileio::Fault::kRename}) {
     SCOPED_TRACE(static_cast<int>(fault));
     fileio::SetFaultForTesting(fault, 1, ENOSPC);
