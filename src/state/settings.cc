@@ -119,16 +119,20 @@ void ReadLocalBoxName() {
   text::Append(name, "MAUSVAR.DAT");
 
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) return;
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
+    runlog::runFlags.boxNameRead = !fileio::FileExists(name);
+    return;
+  }
   // A short file reads as zeros behind its end.
   std::array<char, kMausVarSize> bytes{};
   std::uint32_t got = 0;
   fileio::ReadBytes(f, bytes.data(), kMausVarSize, got);
+  runlog::runFlags.boxNameRead = fileio::FileStatus(f) == 0;
   fileio::CloseFile(f);
-  text::Assign(localBoxName, DecodeMausVarBoxName(bytes));
+  if (runlog::runFlags.boxNameRead) text::Assign(localBoxName, DecodeMausVarBoxName(bytes));
 }
 
-void ReadSettings() {
+bool ReadSettings() {
   InitSettings();
 
   // TMP is the temporary directory also when no settings file is found.
@@ -136,7 +140,7 @@ void ReadSettings() {
   text::AddBackslash(Chars(settings.tmpPath));
   const std::string tmpDefault(settings.tmpPath.view());
 
-  if (!config::ReadConfigFile(runlog::fileNames.configFile)) return;
+  if (!config::ReadConfigFile(runlog::fileNames.configFile)) return !config::LastFileUnreadable();
 
   ReadNumbersAndSwitches();
   ReadTextsAndBoards();
@@ -145,6 +149,7 @@ void ReadSettings() {
   BuildName(runlog::fileNames.logFile, settings.logPath, "TALLYRIX.LOG");
   BuildName(settings.userFile, settings.userPath, "MUSER.DAT");
   BuildName(runlog::fileNames.helpList, settings.helpPath, "VOTEHELP.CFG");
+  return true;
 }
 
 }  // namespace state

@@ -78,11 +78,15 @@ extern text::FixedText<9> localBoxName;
 // Zero values everywhere (localBoxName stays); the start-up state and, but for TmpPath, the
 // state of a run without settings file.
 void InitSettings();
-// Finds localBoxName from MAUSVAR.DAT in MAUSPATH (or the current directory).
+// Finds localBoxName from MAUSVAR.DAT in MAUSPATH (or the current directory); a missing
+// file leaves it empty. Sets runlog::runFlags.boxNameRead unless the file is there but
+// cannot be read.
 void ReadLocalBoxName();
 // Reads every key with its default and builds the derived names (also the log file and
-// help-text list names of runlog::fileNames).
-void ReadSettings();
+// help-text list names of runlog::fileNames). FALSE when the settings file is there but
+// cannot be read: the run must then not go on, as its defaults are not the box's settings
+// and name other files than the box keeps.
+bool ReadSettings();
 
 }  // namespace state
 
