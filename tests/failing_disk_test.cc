@@ -489,5 +489,76 @@ TEST_P(FailingDiskTest, EveryCallFailsInTurnAndNothingFalseIsReported) {
 INSTANTIATE_TEST_SUITE_P(Faults, FailingDiskTest, EachKindWith(kFaultCases),
                          KindAndCaseName<FaultCase>);
 
+// A command whose change cannot be stored is answered so, and changes nothing: no file, no
+// record, no publication, notice or result. The data file is never renamed into place.
+struct RefusedCase {
+  const char* name;
+  const char* subject;  // in the CFV's words; empty: the expiry check of a run without mails
+  Lines body;
+  const char* operation;  // of the log line, in the CFV's words
+  const char* ballot;
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"new", "Neuer CFV: Neu", {"Key: K-NEU", "Laufzeit: 2 Wochen", "[JA] Ja"}, "DoNewCfv", "Neu"},
+    {"change",
+     "Ändere CFV: Alt",
+     {"Key: K-ALT", "Laufzeit: 3 Wochen", "[X] x"},
+     "DoChangeCfv",
+     "Alt"},
+    {"start", "Starte CFV: Start", {"Key: K-START"}, "DoStartCfv", "Start"},
+    {"delete", "Lösche CFV: Weg", {"Key: K-WEG"}, "DoDeleteCfv", "Weg"},
+    {"extend",
+     "Verlängere CFV: Lauf",
+     {"Key: " + kRunningKey, "Letzte Stimmabgabe: 31.12.2100"},
+     "DoTimeCfv",
+     "Lauf"},
+    {"stop", "Beende CFV: Stopp", {"Key: " + kRunningKey}, "DoStopCfv", "Stopp"},
+    {"expiry", "", {}, "CheckCFVs", "Ablauf"},
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusedChangeTest : public EachKindAndCase<FailingDiskBox, RefusedCase> {};
+
+TEST_P(RefusedChangeTest, IsAnsweredAndChangesNothing) {
+  const RefusedCase& c = Case();
+  const bool expiry = std::string_view(c.subject).empty();
+  mails_.clear();
+  if (!expiry) mails_.push_back(PrivateMail(kLeader, Say(c.subject), c.body));
+  // The expiry check runs in the run of the expiry case only.
+  const Lines arguments = expiry ? Lines{} : Lines{"/q"};
+  Restore(old_);
+  box.WriteOutfile(mails_);
+  box.environment["TALLYRIX_FAULT"] = "rename:1:EIO:lasting";
+  const RunResult run = box.Run(arguments);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Snapshot(), old_);
+  const std::vector<Mail> infile = box.Infile();
+  if (expiry) {
+    EXPECT_TRUE(infile.empty());
+  } else {
+    ASSERT_EQ(infile.size(), 1u);
+    EXPECT_EQ(infile[0].Field('W'), Say(c.subject));
+    EXPECT_EQ(Text(infile[0]),
+              (Lines{"Fehler: Ihr Auftrag konnte nicht gespeichert werden und wurde nicht "
+                     "ausgeführt; bitte später noch einmal versuchen."}));
+  }
+  const Lines log = box.Log();
+  // One check of the ends of both kinds.
+  const std::string operation = expiry ? c.operation : Say(c.operation);
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      " * (" + operation + "): Datenfile nicht gespeichert, Änderung an '" +
+                          c.ballot + "' verworfen"),
+            log.end())
+      << ::testing::PrintToString(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, RefusedChangeTest, EachKindWith(kRefusedCases),
+                         KindAndCaseName<RefusedCase>);
+
 }  // namespace
 }  // namespace program_test
