@@ -110,8 +110,17 @@ void Box::HandOver(std::string_view name) const {
   }
 }
 
+RunResult Box::RunCheck(const std::vector<std::string>& arguments) const {
+  return Wait(StartProgram(TALLYRIX_CHECK_BINARY, arguments, {}));
+}
+
 pid_t Box::Start(const std::vector<std::string>& arguments, Streams streams) const {
-  std::vector<std::string> argStrings = {TALLYRIX_BINARY};
+  return StartProgram(TALLYRIX_BINARY, arguments, streams);
+}
+
+pid_t Box::StartProgram(const char* binary, const std::vector<std::string>& arguments,
+                        Streams streams) const {
+  std::vector<std::string> argStrings = {binary};
   argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envStrings;
   if (!environment.contains("TALLYRIX_NOW"))
@@ -151,7 +160,7 @@ pid_t Box::Start(const std::vector<std::string>& arguments, Streams streams) con
       (::setgroups(0, nullptr) != 0 || ::setgid(runAs_->gid) != 0 || ::setuid(runAs_->uid) != 0)) {
     ::_exit(kStartFailed);
   }
-  ::execve(TALLYRIX_BINARY, argv.data(), envp.data());
+  ::execve(binary, argv.data(), envp.data());
   ::_exit(kStartFailed);
 }
 

@@ -93,6 +93,9 @@ class Box {
   // Gives a file of the box to that user, so that the program may write it.
   void HandOver(std::string_view name) const;
 
+  // Runs tallyrix-check in the box as Run runs tallyrix.
+  RunResult RunCheck(const std::vector<std::string>& arguments = {}) const;
+
   // Runs tallyrix in the box with the arguments (UTF-8) and waits for its end.
   RunResult Run(const std::vector<std::string>& arguments = {}, Streams streams = {}) const;
   // The same in two steps, for a test that acts while the program runs. The program starts
@@ -104,6 +107,9 @@ class Box {
   std::vector<Mail> RunMails(const std::vector<Mail>& mails) const;
 
  private:
+  pid_t StartProgram(const char* binary, const std::vector<std::string>& arguments,
+                     Streams streams) const;
+
   testing_support::ScopedTempDir dir_;
   testing_support::ScopedTempDir output_;  // console and error output, kept out of the box
   std::optional<User> runAs_;

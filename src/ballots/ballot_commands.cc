@@ -27,8 +27,6 @@ KeySource keySource = dates::NewBallotKey;
 
 namespace {
 
-constexpr std::uint32_t kMinimumDays = 7;
-
 using FileName = text::FixedText<14>;
 
 text::FixedText<256>& Fehler() {
@@ -251,7 +249,7 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
   state::PrepareReply(mail);
   const std::size_t entry = LeaderEntry(mail.sender);
   if (entry == state::kNoLeader && !MayCreate(kind, mail.sender)) {
-    mail::DoAnswerForm(&mail, "NOT_AL.TXT");
+    mail::DoAnswerForm(&mail, mail::kNotLeaderTemplate);
     runlog::LogLine(texts.notEntitledLog);
     return;
   }

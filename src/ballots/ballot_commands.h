@@ -12,6 +12,7 @@
 #ifndef TALLYRIX_BALLOTS_BALLOT_COMMANDS_H_
 #define TALLYRIX_BALLOTS_BALLOT_COMMANDS_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "ballots/ballot_kind.h"
@@ -26,6 +27,9 @@ namespace ballots {
 // made. dates::NewBallotKey; tests put a failing source here.
 using KeySource = bool (*)(text::Text key);
 extern KeySource keySource;
+
+// The shortest voting period a ballot may have, in days.
+inline constexpr std::uint32_t kMinimumDays = 7;
 
 // The checks after parsing: at least 7 days of voting (a running time, or an end date a
 // week from today), at most 32 items. FALSE with the reason in "#FEHLER".

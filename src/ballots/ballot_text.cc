@@ -52,11 +52,11 @@ constexpr std::array<KeywordRow, 9> kKeywords = {{
 }};
 
 // The first word found in the line decides.
-struct ClassWord {
+struct ClassEntry {
   std::string_view word;
   state::Eligibility eligibility;
 };
-constexpr std::array<ClassWord, 5> kClassWords = {{
+constexpr std::array<ClassEntry, 5> kClassWords = {{
     {"lokal", state::Eligibility::kLocalUsers},
     {"Betreiber", state::Eligibility::kOperators},
     {"Sysop", state::Eligibility::kSysops},
@@ -121,7 +121,7 @@ struct Parser {
 
   void SetEligibility(std::string_view line) {
     ballot.eligibility = state::Eligibility::kMausNetUsers;
-    for (const ClassWord& c : kClassWords) {
+    for (const ClassEntry& c : kClassWords) {
       if (text::PosNoCase(c.word, line) == text::kNotFound) continue;
       ballot.eligibility = c.eligibility;
       break;
@@ -281,6 +281,13 @@ struct Parser {
 };
 
 }  // namespace
+
+std::string_view ClassWord(state::Eligibility eligibility) {
+  for (const ClassEntry& c : kClassWords) {
+    if (c.eligibility == eligibility) return c.word;
+  }
+  return {};
+}
 
 dates::Date DurationDate(std::uint16_t days) {
   return {state::kDurationYear, state::kDurationMonth, days};

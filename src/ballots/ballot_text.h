@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ballots/ballot_kind.h"
 #include "fileio/file_io.h"
@@ -45,6 +46,10 @@ struct ParseFlags {
 
 // An endDate holding a running time of days (until the ballot is started).
 dates::Date DurationDate(std::uint16_t days);
+
+// The word of the class in a ballot text ("Alle", "MausNet", "lokal", "Sysop", "Betreiber");
+// empty for a stored value out of range.
+std::string_view ClassWord(state::Eligibility eligibility);
 bool IsDuration(const dates::Date& endDate);
 
 // Reads the body of mail (from mail::outfilePos on) into ballot and writes its free lines

@@ -42,6 +42,7 @@ bool fileRemembered = false;
 bool lastUnreadable = false;
 text::FixedText<32> firstFileName;  // for the messages of the queries
 int openConfigFiles = 0;
+ReportSink reportSink = nullptr;
 
 void Trace(std::string_view line) {
   if (debugOn) text::ConsoleLine(line);
@@ -50,7 +51,11 @@ void Trace(std::string_view line) {
 void Report(std::string_view file, std::string_view message, std::string_view detail) {
   std::string line;
   line.append("Fehler in "_cp).append(file).append(": ").append(message).append(detail);
-  text::ConsoleLine(line);
+  if (reportSink != nullptr) {
+    reportSink(line);
+  } else {
+    text::ConsoleLine(line);
+  }
 }
 
 void ReportQuery(std::string_view message, const Variable& v) {
@@ -325,6 +330,10 @@ bool LastFileUnreadable() {
 
 void SetConfigDebug(bool on) {
   debugOn = on;
+}
+
+void SetReportSink(ReportSink sink) {
+  reportSink = sink;
 }
 
 void DisposeConfig() {

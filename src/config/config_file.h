@@ -28,6 +28,12 @@ bool GetString(std::string_view name, std::string_view dflt, text::Text result);
 bool GetPath(std::string_view name, std::string_view dflt, text::Text result);
 
 void SetConfigDebug(bool on);
+
+// Where the error lines of the reader and the queries go ("Fehler in ..."): the console,
+// or instead the given function, for a caller that collects them. nullptr restores the
+// console.
+using ReportSink = void (*)(std::string_view line);
+void SetReportSink(ReportSink sink);
 // Empties the store (end of the run; tests).
 void DisposeConfig();
 

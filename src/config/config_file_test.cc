@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -233,6 +234,30 @@ TEST_F(ConfigFileTest, QueryTypeMismatchIsReportedWithTheFirstFileName) {
             "Fehler in FIRST.CFG: Falscher Variablentyp angefordert: X\n"
             "Fehler in FIRST.CFG: Falscher Variablentyp angefordert: X\n"
             "Fehler in FIRST.CFG: Falscher Variablentyp angefordert: X\n");
+}
+
+std::vector<std::string> collected;
+
+TEST_F(ConfigFileTest, ReportsGoToTheSinkInsteadOfTheConsole) {
+  WriteCfg("T.CFG", {"OHNE ZUWEISUNG", "N := zwölf;"});
+  collected.clear();
+  SetReportSink([](std::string_view line) { collected.emplace_back(line); });
+  std::int32_t n = 0;
+  const std::string out = Console([&] {
+    EXPECT_TRUE(ReadConfigFile("T.CFG"));
+    EXPECT_FALSE(GetLongInt("N", 5, n));
+  });
+  SetReportSink(nullptr);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(
+      collected,
+      (std::vector<std::string>{
+          std::string("Fehler in T.CFG: Zuweisung fehlt: OHNE ZUWEISUNG"),
+          std::string("Fehler in T.CFG: Angeforderte Variable enthält keine LONGINT-Zahl: N"_cp),
+      }));
+  // Restored: the console has them again.
+  EXPECT_EQ(Console([&] { String("N"); }),
+            "Fehler in T.CFG: Falscher Variablentyp angefordert: N\n");
 }
 
 TEST_F(ConfigFileTest, SearchOrder) {

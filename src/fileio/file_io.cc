@@ -577,6 +577,15 @@ bool FileExists(std::string_view name) {
          !S_ISDIR(st.st_mode);
 }
 
+bool DirectoryExists(std::string_view name) {
+  if (name.empty()) return true;
+  struct stat st;
+  std::string path;
+  return OnExistingFile(name, path,
+                        [&st](const std::string& p) { return ::stat(p.c_str(), &st); }) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
 bool DeleteFile(std::string_view name) {
   std::string path;
   if (OnExistingFile(name, path, [](const std::string& p) { return SysUnlink(p); }) != 0) {

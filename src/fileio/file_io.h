@@ -66,6 +66,9 @@ void WriteLine(File f, std::string_view s);
 
 // File services on DOS names.
 bool FileExists(std::string_view name);
+// TRUE for an existing directory, named with or without its final separator; the empty
+// name is the current directory.
+bool DirectoryExists(std::string_view name);
 bool DeleteFile(std::string_view name);
 bool RenameFile(std::string_view from, std::string_view to);
 

@@ -378,6 +378,13 @@ TEST_F(FileIoTest, DirectoriesAreNoFiles) {
   File f = nullptr;
   EXPECT_FALSE(OpenFile(f, "SUB", Access::kReadOnly));
   EXPECT_FALSE(FileExists("sub"));
+  // A directory is found as DOS finds it: any letter case, with or without its backslash.
+  dir_.Write("SUB/FILE.TXT", "x");
+  for (std::string_view name : {"SUB", "sub\\", "Sub/", ""})
+    EXPECT_TRUE(DirectoryExists(name)) << name;
+  for (std::string_view name : {"SUB\\FILE.TXT", "OTHER\\", "SUB\\OTHER"}) {
+    EXPECT_FALSE(DirectoryExists(name)) << name;
+  }
 }
 
 TEST_F(FileIoTest, FilesStillOpenAreWrittenOutByCloseAllFiles) {

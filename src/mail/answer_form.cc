@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::size_t kTemplateLineCapacity = 1025;
 
-text::FixedText<256> TemplateFileName(std::string_view templateName) {
-  text::FixedText<256> name;
-  if (text::Find(templateName, "\\") == text::kNotFound) {
-    text::Assign(name, state::settings.templatePath);
-    text::AddBackslash(name);
-  }
-  text::Append(name, templateName);
-  return name;
-}
-
 void CopyTemplate(fileio::File file) {
   text::FixedText<kTemplateLineCapacity> line;
   while (!fileio::AtEnd(file)) {
@@ -34,6 +24,16 @@ void CopyTemplate(fileio::File file) {
 }
 
 }  // namespace
+
+text::FixedText<256> TemplateFileName(std::string_view templateName) {
+  text::FixedText<256> name;
+  if (text::Find(templateName, "\\") == text::kNotFound) {
+    text::Assign(name, state::settings.templatePath);
+    text::AddBackslash(name);
+  }
+  text::Append(name, templateName);
+  return name;
+}
 
 void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateName) {
   const text::FixedText<256> name = TemplateFileName(templateName);
@@ -58,7 +58,7 @@ void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateNa
 
 void SendUnknownCommandReply(const state::MailRecord& incoming) {
   state::PrepareReply(incoming);
-  DoAnswerForm(&incoming, "UNKNOWN.TXT");
+  DoAnswerForm(&incoming, kUnknownTemplate);
   runlog::LogLine("   Fehlermeldung zugestellt");
 }
 

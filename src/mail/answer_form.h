@@ -6,8 +6,18 @@
 #include <string_view>
 
 #include "state/mail_records.h"
+#include "text/fixed_text.h"
 
 namespace mail {
+
+// The templates that serve both ballot kinds; each kind's own are in its row of
+// ballots::kKindProperties.
+inline constexpr std::string_view kUnknownTemplate = "UNKNOWN.TXT";   // no such command
+inline constexpr std::string_view kNotLeaderTemplate = "NOT_AL.TXT";  // not entitled
+inline constexpr std::string_view kExceedTemplate = "EXCEED.TXT";     // over the mail limit
+
+// The file of a template: in the template directory unless the name holds a "\".
+text::FixedText<256> TemplateFileName(std::string_view templateName);
 
 // Sends state::replyMail with the body of the template, every line through
 // FillPlaceholders. A name without "\" is looked up in the template directory (TemplatePath);

@@ -63,7 +63,7 @@ void DoListCfvs(state::MailRecord& mail) {
   state::PrepareReply(mail);
   std::size_t entry = state::kNoLeader;
   if (!store::FindLeader(mail.sender, entry)) {
-    DoAnswerForm(&mail, "NOT_AL.TXT");
+    DoAnswerForm(&mail, kNotLeaderTemplate);
     runlog::LogLine("   Absender ist kein AL");
     return;
   }

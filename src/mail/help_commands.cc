@@ -135,7 +135,7 @@ void Reply(std::string_view line) {
 }
 
 void RefuseSender(const state::MailRecord& mail) {
-  DoAnswerForm(&mail, "NOT_AL.TXT");
+  DoAnswerForm(&mail, kNotLeaderTemplate);
   runlog::LogLine("   Absender ist kein AL");
 }
 
@@ -403,12 +403,12 @@ void DoHelp(state::MailRecord& mail, const state::HelpEntry& entry, std::string_
   const HelpAccess level = SenderLevel(mail.sender.view());
   state::PrepareReply(mail);
   if (entry.access > level) {
-    DoAnswerForm(&mail, "NOT_AL.TXT");
+    DoAnswerForm(&mail, kNotLeaderTemplate);
     runlog::LogLine(" ! nicht berechtigt - Hilfetext nicht zugestellt");
     return;
   }
   if (ExceedLimit(mail.sender.view(), path)) {
-    DoAnswerForm(&mail, "EXCEED.TXT");
+    DoAnswerForm(&mail, kExceedTemplate);
     runlog::LogLine(" ! Mail-Limit erreicht - Hilfetext nicht zugestellt");
     return;
   }

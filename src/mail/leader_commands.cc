@@ -32,7 +32,7 @@ bool MayManageLeaders(std::string_view sender) {
 }
 
 void RefuseSender(const state::MailRecord& mail) {
-  DoAnswerForm(&mail, "NOT_AL.TXT");
+  DoAnswerForm(&mail, kNotLeaderTemplate);
   runlog::LogLine("   Absender ist kein AL");
 }
 

@@ -132,7 +132,7 @@ bool ReadBoxSettings() {
     text::ConsoleLine(" * Konnte MAUSVAR.DAT nicht lesen!");
     return false;
   }
-  if (state::ReadSettings()) return true;
+  if (state::ReadSettings() || !config::LastFileUnreadable()) return true;
   std::string line(" * Konnte Konfigurationsdatei '");
   line += runlog::fileNames.configFile.view();
   line += "' nicht lesen!";

@@ -30,15 +30,6 @@ text::Text Chars(text::Text t) {
   return t.first(t.size() - 1);
 }
 
-void ReadString(std::string_view key, std::string_view dflt, text::Text value) {
-  config::GetString(key, dflt, Chars(value));
-}
-
-void ReadPath(std::string_view key, std::string_view dflt, text::Text path) {
-  config::GetPath(key, dflt, Chars(path));
-  text::AddBackslash(Chars(path));
-}
-
 void BuildName(text::Text name, std::string_view dir, std::string_view file) {
   std::fill(name.begin(), name.end(), '\0');
   text::Assign(Chars(name), dir);
@@ -57,52 +48,109 @@ const text::FixedText<128>& CopyTo(Eligibility eligibility) {
 
 namespace {
 
-void ReadNumbersAndSwitches() {
-  Settings& s = settings;
-  config::GetLongInt("MaxMessageSize", 16000, s.maxMessageSize);
-  config::GetLongInt("MailLimitNet", 64000, s.mailLimitNet);
-  config::GetLongInt("MailLimitMausNet", 64000, s.mailLimitMausNet);
-  config::GetLongInt("MailLimitLocal", 64000, s.mailLimitLocal);
-  config::GetBoolean("VerticalSplitting", false, s.verticalSplitting);
-  config::GetBoolean("EnableVoteFunctions", true, s.enableVoteFunctions);
-  config::GetBoolean("AllowRemoteAccess", true, s.allowRemoteAccess);
-  config::GetBoolean("AllowLocalCFVs", false, s.allowLocalCfvs);
-  config::GetBoolean("AllowListALs", false, s.allowListAls);
-  config::GetBoolean("AllowPreview", false, s.allowPreview);
-  config::GetBoolean("FollowupToPoster", true, s.followupToPoster);
+using enum SettingType;
+
+// The rows of the table: one maker per type, so that each row names its field once.
+constexpr SettingKey LongIntKey(std::string_view name, std::int32_t Settings::*field,
+                                std::int32_t dflt) {
+  return {.name = name, .type = kLongInt, .longInt = field, .numberDefault = dflt};
+}
+constexpr SettingKey WordKey(std::string_view name, std::uint16_t Settings::*field,
+                             std::uint16_t dflt) {
+  return {.name = name, .type = kWord, .word = field, .numberDefault = dflt};
+}
+constexpr SettingKey BooleanKey(std::string_view name, bool Settings::*field, bool dflt) {
+  return {.name = name, .type = kBoolean, .boolean = field, .numberDefault = dflt ? 1 : 0};
+}
+constexpr SettingKey TextKey(std::string_view name, text::Text (*field)(Settings&),
+                             std::string_view dflt, SettingType type = kText) {
+  return {.name = name, .type = type, .text = field, .textDefault = dflt};
+}
+constexpr SettingKey PathKey(std::string_view name, text::Text (*field)(Settings&),
+                             std::string_view dflt) {
+  return TextKey(name, field, dflt, kPath);
 }
 
-void ReadTextsAndBoards() {
-  Settings& s = settings;
-  ReadString("Signature", "<Diese Nachricht wurde automatisch erzeugt>", s.signature);
-  ReadString("HelpListCommand", "Hilfeliste", s.helpListCommand);
-  ReadString("HelpListText", "Folgende Hilfetexte sind verfügbar:"_cp, s.helpListText);
-  ReadString("HelpListLegend", "", s.helpListLegend);
-  config::GetWord("DefaultTimeoutCFV", 14, s.defaultTimeoutCfv);
-  config::GetWord("DefaultTimeoutCFO", 14, s.defaultTimeoutCfo);
-  ReadString("DefaultGrpAlle", "MAUS.INFO", s.defaultGrpAlle);
-  ReadString("DefaultGrpMausNet", "MAUS.INFO", s.defaultGrpMausNet);
-  ReadString("DefaultGrpLokal", "ÖFFENTLICH"_cp, s.defaultGrpLokal);
-  ReadString("DefaultGrpSysops", "SYSOP.INFO", s.defaultGrpSysops);
-  ReadString("DefaultGrpBetreiber", "SYSOP.INFO", s.defaultGrpBetreiber);
-  ReadString("DefaultGrpCFOs", "MAUS.GRP", s.defaultGrpCfos);
-  ReadString("CopyToAlle", "", s.copyToAlle);
-  ReadString("CopyToMausNet", "", s.copyToMausNet);
-  ReadString("CopyToLokal", "", s.copyToLokal);
-  ReadString("CopyToSysops", "", s.copyToSysops);
-  ReadString("CopyToBetreiber", "", s.copyToBetreiber);
-  ReadString("CopyToCFOs", "", s.copyToCfos);
-  ReadString("DemonNames", "Programm Watchdog System Dämon Daemon Demon"_cp, s.demonNames);
+// The text field of a row, whatever its capacity.
+template <auto member>
+text::Text Field(Settings& s) {
+  return s.*member;
 }
 
-void ReadPaths(std::string_view tmpDefault) {
+}  // namespace
+
+constexpr std::array<SettingKey, kSettingKeys> kSettings = {{
+    LongIntKey("MaxMessageSize", &Settings::maxMessageSize, 16000),
+    LongIntKey("MailLimitNet", &Settings::mailLimitNet, 64000),
+    LongIntKey("MailLimitMausNet", &Settings::mailLimitMausNet, 64000),
+    LongIntKey("MailLimitLocal", &Settings::mailLimitLocal, 64000),
+    BooleanKey("VerticalSplitting", &Settings::verticalSplitting, false),
+    BooleanKey("EnableVoteFunctions", &Settings::enableVoteFunctions, true),
+    BooleanKey("AllowRemoteAccess", &Settings::allowRemoteAccess, true),
+    BooleanKey("AllowLocalCFVs", &Settings::allowLocalCfvs, false),
+    BooleanKey("AllowListALs", &Settings::allowListAls, false),
+    BooleanKey("AllowPreview", &Settings::allowPreview, false),
+    BooleanKey("FollowupToPoster", &Settings::followupToPoster, true),
+    TextKey("Signature", Field<&Settings::signature>,
+            "<Diese Nachricht wurde automatisch erzeugt>"),
+    TextKey("HelpListCommand", Field<&Settings::helpListCommand>, "Hilfeliste"),
+    TextKey("HelpListText", Field<&Settings::helpListText>,
+            "Folgende Hilfetexte sind verfügbar:"_cp),
+    TextKey("HelpListLegend", Field<&Settings::helpListLegend>, ""),
+    WordKey("DefaultTimeoutCFV", &Settings::defaultTimeoutCfv, 14),
+    WordKey("DefaultTimeoutCFO", &Settings::defaultTimeoutCfo, 14),
+    TextKey("DefaultGrpAlle", Field<&Settings::defaultGrpAlle>, "MAUS.INFO"),
+    TextKey("DefaultGrpMausNet", Field<&Settings::defaultGrpMausNet>, "MAUS.INFO"),
+    TextKey("DefaultGrpLokal", Field<&Settings::defaultGrpLokal>, "ÖFFENTLICH"_cp),
+    TextKey("DefaultGrpSysops", Field<&Settings::defaultGrpSysops>, "SYSOP.INFO"),
+    TextKey("DefaultGrpBetreiber", Field<&Settings::defaultGrpBetreiber>, "SYSOP.INFO"),
+    TextKey("DefaultGrpCFOs", Field<&Settings::defaultGrpCfos>, "MAUS.GRP"),
+    TextKey("CopyToAlle", Field<&Settings::copyToAlle>, ""),
+    TextKey("CopyToMausNet", Field<&Settings::copyToMausNet>, ""),
+    TextKey("CopyToLokal", Field<&Settings::copyToLokal>, ""),
+    TextKey("CopyToSysops", Field<&Settings::copyToSysops>, ""),
+    TextKey("CopyToBetreiber", Field<&Settings::copyToBetreiber>, ""),
+    TextKey("CopyToCFOs", Field<&Settings::copyToCfos>, ""),
+    TextKey("DemonNames", Field<&Settings::demonNames>,
+            "Programm Watchdog System Dämon Daemon Demon"_cp),
+    PathKey("LogPath", Field<&Settings::logPath>, ""),
+    PathKey("ConfPath", Field<&Settings::confPath>, ""),
+    PathKey("UserPath", Field<&Settings::userPath>, ""),
+    {.name = "TmpPath", .type = kPath, .text = Field<&Settings::tmpPath>, .defaultIsTmp = true},
+    PathKey("HelpPath", Field<&Settings::helpPath>, "HELP\\"),
+    PathKey("TemplatePath", Field<&Settings::templatePath>, "TEMPLATE\\"),
+}};
+
+const SettingKey* FindSetting(std::string_view name) {
+  for (const SettingKey& key : kSettings) {
+    if (key.name == name) return &key;
+  }
+  return nullptr;
+}
+
+namespace {
+
+void ReadKey(const SettingKey& key, std::string_view tmpDefault) {
   Settings& s = settings;
-  ReadPath("LogPath", "", s.logPath);
-  ReadPath("ConfPath", "", s.confPath);
-  ReadPath("UserPath", "", s.userPath);
-  ReadPath("TmpPath", tmpDefault, s.tmpPath);
-  ReadPath("HelpPath", "HELP\\", s.helpPath);
-  ReadPath("TemplatePath", "TEMPLATE\\", s.templatePath);
+  switch (key.type) {
+    case kLongInt:
+      config::GetLongInt(key.name, key.numberDefault, s.*key.longInt);
+      break;
+    case kWord:
+      config::GetWord(key.name, static_cast<std::uint16_t>(key.numberDefault), s.*key.word);
+      break;
+    case kBoolean:
+      config::GetBoolean(key.name, key.numberDefault != 0, s.*key.boolean);
+      break;
+    case kText:
+      config::GetString(key.name, key.textDefault, Chars(key.text(s)));
+      break;
+    case kPath:
+      config::GetPath(key.name, key.defaultIsTmp ? tmpDefault : key.textDefault,
+                      Chars(key.text(s)));
+      text::AddBackslash(Chars(key.text(s)));
+      break;
+  }
 }
 
 }  // namespace
@@ -111,14 +159,18 @@ void InitSettings() {
   settings = Settings{};
 }
 
-void ReadLocalBoxName() {
-  localBoxName = {};
+text::FixedText<256> MausVarFileName() {
   text::FixedText<256> name;
   text::Assign(name, Environment("MAUSPATH"));
   text::AddBackslash(name);
   text::Append(name, "MAUSVAR.DAT");
+  return name;
+}
 
+void ReadLocalBoxName() {
+  localBoxName = {};
   fileio::File f = nullptr;
+  const text::FixedText<256> name = MausVarFileName();
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
     runlog::runFlags.boxNameRead = !fileio::FileExists(name);
     return;
@@ -140,11 +192,9 @@ bool ReadSettings() {
   text::AddBackslash(Chars(settings.tmpPath));
   const std::string tmpDefault(settings.tmpPath.view());
 
-  if (!config::ReadConfigFile(runlog::fileNames.configFile)) return !config::LastFileUnreadable();
+  if (!config::ReadConfigFile(runlog::fileNames.configFile)) return false;
 
-  ReadNumbersAndSwitches();
-  ReadTextsAndBoards();
-  ReadPaths(tmpDefault);
+  for (const SettingKey& key : kSettings) ReadKey(key, tmpDefault);
 
   BuildName(runlog::fileNames.logFile, settings.logPath, "TALLYRIX.LOG");
   BuildName(settings.userFile, settings.userPath, "MUSER.DAT");

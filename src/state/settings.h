@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "state/ballot_table.h"
 #include "text/fixed_text.h"
@@ -68,6 +69,30 @@ inline constexpr std::array<ClassSettings, kEligibilityClasses> kClassSettings =
     {&Settings::defaultGrpBetreiber, &Settings::copyToBetreiber},
 }};
 
+// How a key's value is read (the typed queries of config/config_file.h).
+enum class SettingType : std::uint8_t { kLongInt, kWord, kBoolean, kText, kPath };
+
+// One key of the settings file: its name, type, default and the field that holds it. Only
+// the field of the key's type is set.
+struct SettingKey {
+  std::string_view name;
+  SettingType type;
+  std::int32_t Settings::*longInt = nullptr;
+  std::uint16_t Settings::*word = nullptr;
+  bool Settings::*boolean = nullptr;
+  text::Text (*text)(Settings&) = nullptr;  // the whole field, its NUL included
+  std::int32_t numberDefault = 0;           // a BOOLEAN's is 0 or 1
+  std::string_view textDefault = {};
+  bool defaultIsTmp = false;  // the default is the value of the environment variable TMP
+};
+
+inline constexpr std::size_t kSettingKeys = 36;
+// Every key, in the order in which ReadSettings reads them.
+extern const std::array<SettingKey, kSettingKeys> kSettings;
+
+// The key of that name (exact spelling), or nullptr.
+const SettingKey* FindSetting(std::string_view name);
+
 // The board in which a ballot of the class is published unless it names one.
 const text::FixedText<41>& DefaultGroup(Eligibility eligibility);
 // Who receives a copy of the result of a ballot of the class.
@@ -78,14 +103,16 @@ extern text::FixedText<9> localBoxName;
 // Zero values everywhere (localBoxName stays); the start-up state and, but for TmpPath, the
 // state of a run without settings file.
 void InitSettings();
-// Finds localBoxName from MAUSVAR.DAT in MAUSPATH (or the current directory); a missing
-// file leaves it empty. Sets runlog::runFlags.boxNameRead unless the file is there but
-// cannot be read.
+// The box's MAUSVAR.DAT: in the directory MAUSPATH names, else in the current directory.
+text::FixedText<256> MausVarFileName();
+// Finds localBoxName from MAUSVAR.DAT; a missing file leaves it empty. Sets
+// runlog::runFlags.boxNameRead unless the file is there but cannot be read.
 void ReadLocalBoxName();
 // Reads every key with its default and builds the derived names (also the log file and
-// help-text list names of runlog::fileNames). FALSE when the settings file is there but
-// cannot be read: the run must then not go on, as its defaults are not the box's settings
-// and name other files than the box keeps.
+// help-text list names of runlog::fileNames). FALSE when no settings file was found: every
+// setting then keeps its zero value but TmpPath. A file that is there but cannot be read
+// gives FALSE too, and config::LastFileUnreadable tells it apart; a run must then not go
+// on, as the defaults are not the box's settings and name other files than the box keeps.
 bool ReadSettings();
 
 }  // namespace state

@@ -102,6 +102,42 @@ TEST_F(SettingsTest, ValuesFromTheFileReplaceTheDefaults) {
   EXPECT_EQ(settings.copyToCfos.view(), "Anna @ B");
 }
 
+// Each row reaches its own field: a file that gives every key a value of its own shows
+// that value in the field of that key and nowhere else.
+TEST_F(SettingsTest, EveryRowOfTheTableReadsItsOwnField) {
+  std::string file;
+  for (std::size_t i = 0; i < kSettingKeys; ++i) {
+    const SettingKey& key = kSettings[i];
+    std::string value = std::to_string(100 + i);
+    if (key.type == SettingType::kBoolean) value = key.numberDefault ? "FALSE" : "TRUE";
+    file += std::string(key.name) + " := " + value + ";\r\n";
+  }
+  Read(file);
+  for (std::size_t i = 0; i < kSettingKeys; ++i) {
+    const SettingKey& key = kSettings[i];
+    EXPECT_EQ(FindSetting(key.name), &key);
+    const std::string number = std::to_string(100 + i);
+    switch (key.type) {
+      case SettingType::kLongInt:
+        EXPECT_EQ(settings.*key.longInt, 100 + static_cast<int>(i)) << key.name;
+        break;
+      case SettingType::kWord:
+        EXPECT_EQ(settings.*key.word, 100 + i) << key.name;
+        break;
+      case SettingType::kBoolean:
+        EXPECT_EQ(settings.*key.boolean, key.numberDefault == 0) << key.name;
+        break;
+      case SettingType::kText:
+        EXPECT_EQ(text::View(key.text(settings)), number) << key.name;
+        break;
+      case SettingType::kPath:
+        EXPECT_EQ(text::View(key.text(settings)), number + "\\") << key.name;
+        break;
+    }
+  }
+  EXPECT_EQ(FindSetting("maxmessagesize"), nullptr);
+}
+
 TEST_F(SettingsTest, PathsEndWithABackslashAndPrefixTheDerivedNames) {
   struct Case {
     std::string_view logPath;

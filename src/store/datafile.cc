@@ -49,12 +49,6 @@ bool HeaderIsValid(fileio::File f) {
   return bytes.substr(0, 4) == kMagic && MajorVersion(bytes.substr(4)) == MajorVersion(kVersion);
 }
 
-void RefuseWrongFormat(fileio::File& f) {
-  fileio::CloseFile(f);
-  LogNamed(" * (ReadDatafile): Das Datenfile '", "' hat ein falsches Format!");
-  text::ConsoleLine(" * Fataler Fehler: Datenfile hat falsches Format!");
-}
-
 void ReadRecords(fileio::File f) {
   std::array<char, kRecordSize> bytes{};
   for (std::size_t slot = 0; slot < state::kBallotSlots && !fileio::AtEnd(f); ++slot) {
@@ -87,29 +81,43 @@ void WriteRecords(fileio::File f) {
   }
 }
 
-}  // namespace
-
-DatafileOutcome ReadDatafile() {
-  runlog::runFlags.datafileRead = false;
+DatafileOutcome Load(fileio::Access access, bool messages) {
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, DataFileName(), fileio::Access::kReadWrite)) {
-    LogNamed(" * (ReadDatafile): Konnte Datenfile '", "' nicht lesen!");
-    text::ConsoleLine(" * Fataler Fehler: Konnte Datenfile nicht lesen!");
+  if (!fileio::OpenFile(f, DataFileName(), access)) {
+    if (messages) {
+      LogNamed(" * (ReadDatafile): Konnte Datenfile '", "' nicht lesen!");
+      text::ConsoleLine(" * Fataler Fehler: Konnte Datenfile nicht lesen!");
+    }
     return DatafileOutcome::kNotReadable;
   }
-  TraceNamed(" ' (ReadDatafile): Datenfile '", "' geöffnet"_cp);
+  if (messages) TraceNamed(" ' (ReadDatafile): Datenfile '", "' geöffnet"_cp);
   // OpenFiles creates the file empty when there is none yet.
   if (fileio::FileLength(f) != 0) {
     if (!HeaderIsValid(f)) {
-      RefuseWrongFormat(f);
+      fileio::CloseFile(f);
+      if (messages) {
+        LogNamed(" * (ReadDatafile): Das Datenfile '", "' hat ein falsches Format!");
+        text::ConsoleLine(" * Fataler Fehler: Datenfile hat falsches Format!");
+      }
       return DatafileOutcome::kWrongFormat;
     }
     ReadRecords(f);
   }
   fileio::CloseFile(f);
-  runlog::TraceLine(" ' (ReadDatafile): Datei geschlossen");
-  runlog::runFlags.datafileRead = true;
+  if (messages) runlog::TraceLine(" ' (ReadDatafile): Datei geschlossen");
   return DatafileOutcome::kRead;
+}
+
+}  // namespace
+
+DatafileOutcome ReadDatafile() {
+  const DatafileOutcome outcome = Load(fileio::Access::kReadWrite, true);
+  runlog::runFlags.datafileRead = outcome == DatafileOutcome::kRead;
+  return outcome;
+}
+
+DatafileOutcome LoadDatafile(fileio::Access access) {
+  return Load(access, false);
 }
 
 bool WriteDatafile() {

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "fileio/file_io.h"
+
 namespace store {
 
 enum class DatafileOutcome : std::uint8_t { kRead, kNotReadable, kWrongFormat };
@@ -25,6 +27,10 @@ inline constexpr int kWrongFormatExit = 128;
 // runlog::runFlags.datafileRead when the table was read.
 // REQUIRES: every slot free (state::InitBallotTable).
 DatafileOutcome ReadDatafile();
+
+// The same without a word to the log or the console, the file opened for access: for a
+// reader that must not change the file.
+DatafileOutcome LoadDatafile(fileio::Access access);
 
 // Replaces the data file atomically by the used slots of the table; TRUE when the new table
 // is on disk. Writes nothing unless the table was read (runlog::runFlags.datafileRead): it

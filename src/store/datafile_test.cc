@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 #include "fileio/file_io.h"
@@ -148,6 +149,32 @@ TEST_F(DatafileTest, WrongFormatIsReportedAndKeepsTheFile) {
     EXPECT_EQ(ReadDatafile(), DatafileOutcome::kWrongFormat) << file.substr(0, 8);
     EXPECT_EQ(Stored(), file);
   }
+}
+
+// The reader that must not change the file comes to the same outcomes and table, silently.
+TEST_F(DatafileTest, LoadingReadsAsReadDatafileWithoutAWord) {
+  const struct {
+    std::string file;  // empty: no file
+    DatafileOutcome outcome;
+    std::size_t ballots;
+  } cases[] = {
+      {"TaRx0100" + StoredRecord("Wahl") + StoredRecord("Zweite"), DatafileOutcome::kRead, 2},
+      {"TaRx0200" + StoredRecord("Wahl"), DatafileOutcome::kWrongFormat, 0},
+      {"", DatafileOutcome::kNotReadable, 0},
+  };
+  for (const auto& c : cases) {
+    state::InitBallotTable();
+    std::filesystem::remove(dir_.Join("TALLYRIX.DAT"));
+    if (!c.file.empty()) Store(c.file);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadDatafile(fileio::Access::kReadOnly), c.outcome);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(state::UsedBallotSlots(), c.ballots);
+    if (c.ballots > 0) {
+      EXPECT_EQ(state::ballotTable[1].name.view(), "Zweite");
+    }
+  }
+  EXPECT_EQ(Log(), "");
 }
 
 TEST_F(DatafileTest, EmptyFileIsATableWithoutBallots) {

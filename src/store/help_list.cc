@@ -150,6 +150,16 @@ bool FileSharedByAnother(const state::HelpEntry& entry, std::string_view path) {
   return shared;
 }
 
+// A help command as subjects are compared with it: cut to 41 characters, umlauts
+// transliterated, upper-cased.
+text::FixedText<41> HelpCommandKey(std::string_view command) {
+  text::FixedText<41> key;
+  text::Assign(key, command);
+  text::Transliterate(key);
+  text::UpperCase(key);
+  return key;
+}
+
 }  // namespace
 
 void ReadHelpfiles() {
@@ -221,9 +231,13 @@ bool FindHelpEntry(std::string_view command, state::HelpEntry*& entry, text::Tex
   entry = nullptr;
   if (!state::helpEntries) return false;
   text::ResetCursor(*state::helpEntries);
+  // Every mail's subject is looked up here: it is folded once, not once per entry.
+  const text::FixedText<41> wanted = HelpCommandKey(command);
   entry = text::Search(
       *state::helpEntries, false,
-      [](const state::HelpEntry& e, std::string_view c) { return IsHelpCommand(e.command, c); },
+      [&wanted](const state::HelpEntry& e, std::string_view) {
+        return HelpCommandKey(e.command) == wanted;
+      },
       command);
   if (entry == nullptr) return false;
   HelpTextPath(*entry, path);
@@ -285,15 +299,7 @@ bool AccessFromLetter(char letter, state::HelpAccess& access) {
 }
 
 bool IsHelpCommand(std::string_view command, std::string_view subject) {
-  text::FixedText<41> a;
-  text::FixedText<41> b;
-  text::Assign(a, command);
-  text::Assign(b, subject);
-  text::Transliterate(a);
-  text::Transliterate(b);
-  text::UpperCase(a);
-  text::UpperCase(b);
-  return a == b;
+  return HelpCommandKey(command) == HelpCommandKey(subject);
 }
 
 void HelpTextPath(const state::HelpEntry& entry, text::Text path) {

@@ -1,0 +1,5 @@
+#include "run/install_check.h"
+
+int main(int argc, char** argv) {
+  return run::CheckMain(argc, argv);
+}
