@@ -353,7 +353,8 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
     return;
   }
   if (!fileio::CommitReplacement(text)) {
-    // The stored record would describe a text that is not in place: the old one goes back.
+    // The stored record would describe a text that is not in place: the old one goes back,
+    // and should that fail too, the next store of the run (the last one at its end) does.
     state::ballotTable = before;
     store::WriteDatafile();
     RefuseUnreplacedText(kind, mail, ballot);

@@ -8,7 +8,6 @@
 #include "ballots/ballot_store.h"
 #include "ballots/result_report.h"
 #include "dates/date_time.h"
-#include "fileio/file_io.h"
 #include "runlog/log.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"
