@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const store::DatafileOutcome outcome = store::ReadDatafile();
   if (outcome != store::DatafileOutcome::kRead) return 0;
   const std::string read = UsedRecords();
-  if (!store::WriteDatafile(outcome)) std::abort();
+  if (!store::WriteDatafile()) std::abort();
   state::InitBallotTable();
   if (store::ReadDatafile() != store::DatafileOutcome::kRead) std::abort();
   if (UsedRecords() != read) std::abort();

@@ -176,6 +176,21 @@ class KillTest : public BallotBoxTest {
     ASSERT_EQ(box.Run().exitCode, 0);
     ASSERT_EQ(Snapshot(box), new_) << "two runs from one state differ";
     Restore(box, old_);
+    RecordStoredStates();
+  }
+
+  // Every command that changes a state file stores it before it answers, so a kill may
+  // also leave the version after any command that changed it: the state after each prefix
+  // of the mails that ends with such a command.
+  void RecordStoredStates() {
+    const std::vector<Mail> mails = KilledRunMails();
+    for (std::size_t end = 1; end <= mails.size(); ++end) {
+      if (mails[end - 1].Field('W').starts_with("CFV:")) continue;
+      box.WriteOutfile({mails.begin(), mails.begin() + static_cast<std::ptrdiff_t>(end)});
+      ASSERT_EQ(box.Run().exitCode, 0);
+      for (const auto& [name, bytes] : Snapshot(box)) stored_[name].insert(bytes);
+      Restore(box, old_);
+    }
   }
 
   // The checks after one kill; the box holds what the kill left.
@@ -201,8 +216,10 @@ class KillTest : public BallotBoxTest {
           ++tally.orphans;
         }
       } else {
-        EXPECT_TRUE(now == before || now == after)
-            << name << " is neither old nor new: " << Quoted(now);
+        const auto versions = stored_.find(name);
+        const bool stored = now && versions != stored_.end() && versions->second.contains(*now);
+        EXPECT_TRUE(now == before || now == after || stored)
+            << name << " is neither old nor new nor stored by a command: " << Quoted(now);
         if (before != after) {
           auto& [oldCount, newCount] = tally.oldAndNew[name];
           ++(now == before ? oldCount : newCount);
@@ -247,6 +264,7 @@ class KillTest : public BallotBoxTest {
 
   Files old_;
   Files new_;
+  std::map<std::string, std::set<std::string>> stored_;  // versions after single commands
   std::chrono::steady_clock::duration runTime_{};
 };
 

@@ -161,6 +161,38 @@ TEST(Run, AFatalEndInsideTheRunWritesTheAbortLinesAndClosesTheLog) {
   EXPECT_EQ(box.Log(), (std::vector<std::string>{kLogHeader, kLogClosing}));
 }
 
+// Without the box's settings or its name the run would answer mails from other files than
+// the box keeps, or take every local user for a stranger: it does not begin. A missing
+// MAUSVAR.DAT is a box without a name and no reason to stop.
+TEST(Run, SettingsOrBoxNameThatCannotBeReadStopTheRunBeforeItBegins) {
+  for (const char* unreadable : {"TALLYRIX.CFG", "MAUSVAR.DAT"}) {
+    SCOPED_TRACE(unreadable);
+    Box box;
+    box.environment["MAUSPATH"] = box.path();
+    box.WriteBytes("MAUSVAR.DAT", MausVarFile("TEST"));
+    box.WriteSettings(kSettings);
+    box.WriteBytes("TALLYRIX.DAT", "TaRx0100");
+    box.WriteOutfile({PrivateMail("Anna @ TEST", "Hallo", {"x"})});
+    ASSERT_EQ(chmod((box.path() + "/" + unreadable).c_str(), 0), 0);
+    box.RunUnprivileged(true);
+    const RunResult run = box.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string line = std::string(unreadable) == "MAUSVAR.DAT"
+                                 ? " * Konnte MAUSVAR.DAT nicht lesen!"
+                                 : " * Konnte Konfigurationsdatei 'TALLYRIX.CFG' nicht lesen!";
+    EXPECT_EQ(run.ConsoleLines(), WithBanner({line, " * Programmabbruch"}));
+    EXPECT_FALSE(box.Exists("TALLYRIX.LOG"));
+    EXPECT_FALSE(box.Exists("INFILE.TXT"));
+    EXPECT_EQ(box.ReadBytes("TALLYRIX.DAT"), "TaRx0100");
+  }
+  Box box;
+  box.environment["MAUSPATH"] = box.path();
+  box.WriteSettings(kSettings);
+  box.WriteOutfile({});
+  const RunResult run = box.Run();
+  EXPECT_EQ(run.ConsoleLines(), WithBanner(Phases(false)));
+}
+
 TEST(Run, LogToStdoutShowsControlBytesOfMailsAsTheirGlyphs) {
   Box box;
   box.WriteSettings(kSettings);

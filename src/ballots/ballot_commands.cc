@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ballots/ballot_confirmation.h"
+#include "ballots/ballot_store.h"
 #include "dates/date_time.h"
 #include "dates/random.h"
 #include "fileio/file_io.h"
@@ -14,6 +15,7 @@
 #include "state/eligibility.h"
 #include "state/leader_table.h"
 #include "state/settings.h"
+#include "store/datafile.h"
 #include "store/infile_writer.h"
 #include "store/leader_list.h"
 #include "text/cp437.h"
@@ -82,9 +84,12 @@ void InitNewBallot(const KindProperties& kind, const state::MailRecord& mail,
   ballot.state = state::BallotState::kCreated;
 }
 
-// The files of a ballot being created, and which of them this command made.
+// The files of a ballot being created, and which of them this command made. The names are
+// kept here, as a creation that cannot be stored frees the slot that holds them.
 struct NewFiles {
   fileio::File text = nullptr;
+  FileName textFile;
+  FileName voteFile;
   bool textCreated = false;
   bool voteCreated = false;
 };
@@ -122,20 +127,36 @@ NewFiles CreateBallotFiles(const KindProperties& kind, state::BallotRecord& ball
                                          fileio::CreateKind::kReplace);
   fileio::CloseFile(vote);
   if (!files.voteCreated) LogFileNotCreated(kind, "Stimmzählung '"_cp, ballot.voteFile);
+  files.textFile = ballot.textFile;
+  files.voteFile = ballot.voteFile;
   return files;
 }
 
-// Undoes a creation: the slot is free again and the files made for it are gone.
-void DiscardNewBallot(state::BallotRecord& ballot, NewFiles& files) {
+// Undoes a creation: the files made for it are gone.
+void RemoveNewFiles(const KindProperties& kind, NewFiles& files) {
   fileio::CloseFile(files.text);
-  if (files.textCreated) fileio::DeleteFile(ballot.textFile);
-  if (files.voteCreated) fileio::DeleteFile(ballot.voteFile);
+  if (files.textCreated) DeleteBallotFile(kind.operations.create, files.textFile);
+  if (files.voteCreated) DeleteBallotFile(kind.operations.create, files.voteFile);
+}
+
+// ... and its slot is free again.
+void DiscardNewBallot(const KindProperties& kind, state::BallotRecord& ballot, NewFiles& files) {
+  RemoveNewFiles(kind, files);
   ballot.name[0] = '\0';
 }
 
-void CloseTextFile(const KindProperties& kind, fileio::File& file) {
-  fileio::CloseFile(file);
+// FALSE when the text did not reach the file whole: a ballot is never confirmed with a
+// text cut short.
+bool CloseTextFile(const KindProperties& kind, NewFiles& files) {
+  if (files.text == nullptr) return true;
+  const bool written = fileio::CloseFile(files.text);
   runlog::TraceLine(" ' (", kind.operations.create, "): Datei geschlossen");
+  if (!written) {
+    runlog::LogLine(
+        Tagged(" * ", kind.operations.create, "Datei für "_cp).append(kind.lifecycle.textFileWord),
+        files.textFile, "' konnte nicht geschrieben werden!");
+  }
+  return written;
 }
 
 // A one-time vote leader's right ends with his first ballot of a kind that uses it up.
@@ -171,7 +192,6 @@ state::BallotRecord ChangePresets(const KindProperties& kind, const state::Ballo
 
 // What became of a change's new text file.
 enum class ChangeOutcome : std::uint8_t {
-  kNoNewFile,  // it could not be created: no reply
   kRejected,   // the text failed the checks
   kWrongKey,   // the text did not give the ballot's key
   kNotStored,  // it could not take the old one's place
@@ -182,6 +202,13 @@ enum class ChangeOutcome : std::uint8_t {
 std::string NewFileHead(std::string_view prefix, const KindProperties& kind) {
   return Tagged(prefix, kind.operations.change, "temporäre Datei für "_cp)
       .append(kind.lifecycle.textFileWord);
+}
+
+void RefuseUnreplacedText(const KindProperties& kind, const state::MailRecord& mail,
+                          const state::BallotRecord& ballot) {
+  AnswerError(kind, mail, kind.lifecycle.changeNotStored);
+  runlog::LogLine(Tagged(" * ", kind.operations.change, kind.lifecycle.textFileWord),
+                  ballot.textFile, "' konnte nicht ersetzt werden!");
 }
 
 }  // namespace
@@ -235,25 +262,35 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
     Refuse(kind, mail, FullTableText(kind), texts.fullTableLog);
     return;
   }
+  const TableCopy before = state::ballotTable;
   state::BallotRecord& ballot = state::ballotTable[slot];
   InitNewBallot(kind, mail, ballot);
   NewFiles files = CreateBallotFiles(kind, ballot);
   const ParseFlags flags = ReadCfv(kindId, mail, ballot, files.text, entry);
   if (!CheckCfv(kindId, ballot, flags)) {
     mail::DoAnswerForm(&mail, kind.templates.error);
-    DiscardNewBallot(ballot, files);
+    DiscardNewBallot(kind, ballot, files);
     runlog::LogLine("   falsche oder unvollständige Angaben"_cp);
     return;
   }
   // A ballot without a key would open its commands to every mail with an empty "Key:".
   if (ballot.key.empty() && !keySource(ballot.key)) {
-    DiscardNewBallot(ballot, files);
+    DiscardNewBallot(kind, ballot, files);
     AnswerError(kind, mail,
                 "Es konnte kein Schlüssel erzeugt werden; bitte später noch einmal versuchen."_cp);
     runlog::LogLine(Tagged(" * ", kind.operations.create, "kein Schlüssel erzeugt"_cp));
     return;
   }
-  CloseTextFile(kind, files.text);
+  if (!CloseTextFile(kind, files)) {
+    DiscardNewBallot(kind, ballot, files);
+    AnswerError(kind, mail, kNotStored);
+    return;
+  }
+  if (!StoreOrRefuse(kind, mail, before, kind.operations.create, ballot.name)) {
+    RemoveNewFiles(kind, files);
+    return;
+  }
+  // Only now: a creation that was not stored leaves the leader his right.
   UseUpLeader(kind, entry);
   Confirm(mail, slot, texts.accepted, true, flags);
   runlog::LogLine(texts.createdLog, ballot.name, "");
@@ -275,47 +312,56 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
   }
   const std::size_t entry = LeaderEntry(mail.sender);
   state::BallotRecord copy = ChangePresets(kind, ballot, entry != state::kNoLeader);
-  ParseFlags flags;
-  ChangeOutcome outcome = ChangeOutcome::kNoNewFile;
-  // The text first: when it cannot be replaced, the record still matches the old one.
-  const bool replaced = fileio::ReplaceFile(ballot.textFile, [&](fileio::File file) {
-    runlog::TraceLine(NewFileHead(" ' ", kind), ballot.name, "' wurde angelegt");
-    flags = ReadCfv(kindId, mail, copy, file, entry);
-    if (!CheckCfv(kindId, copy, flags)) {
-      outcome = ChangeOutcome::kRejected;
-    } else if (!(copy.key == ballot.key)) {
-      outcome = ChangeOutcome::kWrongKey;
-    } else {
-      outcome = ChangeOutcome::kNotStored;
-    }
-    return outcome == ChangeOutcome::kNotStored;
-  });
-  if (outcome != ChangeOutcome::kNoNewFile) {
-    runlog::TraceLine(Tagged(" ' ", kind.operations.change, "temporäre Datei geschlossen"_cp));
+  // The new text waits beside the old one until the changed record is stored, so that
+  // neither is ever stored without the other.
+  fileio::Replacement text;
+  if (!fileio::BeginReplacement(text, ballot.textFile)) {
+    runlog::LogLine(NewFileHead(" * ", kind), ballot.name, "' konnte nicht angelegt werden!");
+    return;
   }
-  if (replaced) outcome = ChangeOutcome::kChanged;
+  runlog::TraceLine(NewFileHead(" ' ", kind), ballot.name, "' wurde angelegt");
+  const ParseFlags flags = ReadCfv(kindId, mail, copy, text.file, entry);
+  ChangeOutcome outcome = ChangeOutcome::kChanged;
+  if (!CheckCfv(kindId, copy, flags)) {
+    outcome = ChangeOutcome::kRejected;
+  } else if (!(copy.key == ballot.key)) {
+    outcome = ChangeOutcome::kWrongKey;
+  } else if (!fileio::CompleteReplacement(text)) {
+    outcome = ChangeOutcome::kNotStored;
+  }
+  runlog::TraceLine(Tagged(" ' ", kind.operations.change, "temporäre Datei geschlossen"_cp));
   switch (outcome) {
-    case ChangeOutcome::kNoNewFile:
-      runlog::LogLine(NewFileHead(" * ", kind), ballot.name, "' konnte nicht angelegt werden!");
-      break;
     case ChangeOutcome::kRejected:
+      fileio::AbortReplacement(text);
       mail::DoAnswerForm(&mail, kind.templates.error);
       runlog::LogLine("   falsche oder unvollständige Angaben"_cp);
-      break;
+      return;
     case ChangeOutcome::kWrongKey:
+      fileio::AbortReplacement(text);
       Refuse(kind, mail, kWrongKey, kWrongKeyLog);
-      break;
+      return;
     case ChangeOutcome::kNotStored:
-      AnswerError(kind, mail, texts.changeNotStored);
-      runlog::LogLine(Tagged(" * ", kind.operations.change, texts.textFileWord), ballot.textFile,
-                      "' konnte nicht ersetzt werden!");
-      break;
+      RefuseUnreplacedText(kind, mail, ballot);
+      return;
     case ChangeOutcome::kChanged:
-      ballot = copy;
-      Confirm(mail, slot, texts.changed, false, flags);
-      runlog::LogLine(texts.changedLog);
       break;
   }
+  const TableCopy before = state::ballotTable;
+  ballot = copy;
+  if (!StoreOrRefuse(kind, mail, before, kind.operations.change, ballot.name)) {
+    fileio::AbortReplacement(text);
+    return;
+  }
+  if (!fileio::CommitReplacement(text)) {
+    // The stored record would describe a text that is not in place: the old one goes back,
+    // and should that fail too, the next store of the run (the last one at its end) does.
+    state::ballotTable = before;
+    store::WriteDatafile();
+    RefuseUnreplacedText(kind, mail, ballot);
+    return;
+  }
+  Confirm(mail, slot, texts.changed, false, flags);
+  runlog::LogLine(texts.changedLog);
 }
 
 void DoDeleteCfv(BallotKind kindId, state::MailRecord& mail) {
@@ -324,23 +370,25 @@ void DoDeleteCfv(BallotKind kindId, state::MailRecord& mail) {
   const std::size_t slot = FindForCommand(kindId, mail);
   if (slot == state::kNoBallot) return;
   const bool keyGiven = ReadKeyLines(slot);
-  state::BallotRecord& ballot = state::ballotTable[slot];
-  BeginShortReply();
+  const state::BallotRecord& ballot = state::ballotTable[slot];
   if (!keyGiven) {
-    store::WriteMailLine(kWrongKey);
-    runlog::LogLine(kWrongKeyLog);
-  } else if (ballot.state == state::BallotState::kRunning) {
-    store::WriteMailLine(texts.deleteRunning);
-    store::EndMailLine();
-    store::WriteMailLine(texts.deleteStopHint);
-    runlog::LogLine(texts.deleteRunningLog);
-  } else {
-    runlog::LogLine(texts.deletedLog, ballot.name, "");
-    fileio::DeleteFile(ballot.textFile);
-    fileio::DeleteFile(ballot.voteFile);
-    state::RemoveBallot(slot);
-    store::WriteMailLine(texts.deleted);
+    ShortReply({kWrongKey}, kWrongKeyLog);
+    return;
   }
+  if (ballot.state == state::BallotState::kRunning) {
+    ShortReply({texts.deleteRunning, "", texts.deleteStopHint}, texts.deleteRunningLog);
+    return;
+  }
+  // The files go only once the stored table no longer names them.
+  const state::BallotRecord deleted = ballot;
+  const TableCopy before = state::ballotTable;
+  state::RemoveBallot(slot);
+  if (!StoreOrRefuse(kind, mail, before, kind.operations.remove, deleted.name)) return;
+  runlog::LogLine(texts.deletedLog, deleted.name, "");
+  DeleteBallotFile(kind.operations.remove, deleted.textFile);
+  DeleteBallotFile(kind.operations.remove, deleted.voteFile);
+  BeginShortReply();
+  store::WriteMailLine(texts.deleted);
   store::EndMail();
 }
 

@@ -39,17 +39,21 @@ bool CheckCfv(BallotKind kind, const state::BallotRecord& ballot, const ParseFla
 // local box, or anybody of another box.
 bool MayCreateCfo(std::string_view sender);
 
+// Every handler that changes the table stores it before its reply (ballots/ballot_store.h).
+//
 // "Neuer CFV:": parses the text into the lowest free slot, creates the two files, mails
-// the confirmation with the key. A rejected text leaves neither slot nor files behind.
+// the confirmation with the key. A rejected text, and a ballot whose text or record cannot
+// be stored, leave neither slot nor files behind.
 void DoNewCfv(BallotKind kind, state::MailRecord& mail);
 
 // "Ändere CFV:": a complete new ballot text, with the ballot's key in its "Key:" line, for
-// a ballot that is not running or ended. The new text file replaces the old one atomically
-// before the record changes, so a failure leaves the ballot exactly as it was.
+// a ballot that is not running or ended. The new text file is written and synced beside the
+// old one, the changed record stored, and only then the new text renamed into place, so a
+// failure leaves the ballot exactly as it was.
 void DoChangeCfv(BallotKind kind, state::MailRecord& mail);
 
-// "Lösche CFV:": removes a ballot that is not running, with both files; the later ballots
-// move down one slot.
+// "Lösche CFV:": removes a ballot that is not running; the later ballots move down one
+// slot. Its files are deleted once the table without it is stored.
 void DoDeleteCfv(BallotKind kind, state::MailRecord& mail);
 
 }  // namespace ballots

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "ballots/ballot_store.h"
 #include "dates/random.h"
 #include "fileio/file_io.h"
 #include "state/ballot_table.h"
 #include "state/leader_table.h"
 #include "state/mail_records.h"
+#include "store/datafile.h"
 #include "tests/support/ballot_mail_fixture.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -103,39 +105,65 @@ TEST_F(BallotCommandTest, AKeyOfTheTextNeedsNoSource) {
   EXPECT_TRUE(dir.Exists("QZ_CFV00.TXT"));
 }
 
-// The disk fails while the new text takes the old one's place: the ballot stays as it was,
-// text and record alike, and the sender is told so.
-TEST_F(BallotCommandTest, AChangeWhoseTextCannotBeStoredChangesNothing) {
+// The disk fails while the new text or the changed record is stored: the ballot stays as it
+// was, text, record and data file alike, and the sender is told so. The new text is in
+// place only once the record that describes it is stored.
+TEST_F(BallotCommandTest, AChangeThatCannotBeStoredChangesNothing) {
   state::BallotRecord& ballot = state::ballotTable[0];
   text::Assign(ballot.name, "Wahl");
   text::Assign(ballot.key, "K");
   text::Assign(ballot.textFile, "QZ_CFV00.TXT");
   ballot.endDate = DurationDate(14);
-  const state::BallotRecord before = ballot;
+  ASSERT_TRUE(store::WriteDatafile());
+  const std::string datafile = dir.Read("TALLYRIX.DAT");
   dir.Write("QZ_CFV00.TXT", "alt\r\n");
-  for (const fileio::Fault fault :
-       {fileio::Fault::kWrite, fileio::Fault::kFsync, fileio::Fault::kRename}) {
-    SCOPED_TRACE(static_cast<int>(fault));
+  const std::string textNotStored = text::Utf8ToCp437(
+      ":Fehler: Der neue Text konnte nicht gespeichert werden; der CFV bleibt unverändert.");
+  const std::string tableNotStored = ":Fehler: " + std::string(kNotStored);
+  const struct {
+    fileio::Fault fault;
+    std::uint32_t nth;
+    std::string reply;
+  } cases[] = {
+      {fileio::Fault::kFlush, 1, textNotStored},   // the new text
+      {fileio::Fault::kFsync, 1, textNotStored},   // the new text
+      {fileio::Fault::kFlush, 2, tableNotStored},  // the data file
+      {fileio::Fault::kRename, 1, tableNotStored},
+      {fileio::Fault::kRename, 2, textNotStored},  // the new text, after the data file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.fault)) + ":" + std::to_string(c.nth));
     ReadMailWithBody("Anna @ TEST", "Ändere CFV: Wahl"_cp,
                      {"Key: K", "Laufzeit: 3 Wochen", "[JA]"});
-    fileio::SetFaultForTesting(fault);
+    fileio::SetFaultForTesting(c.fault, c.nth, EIO);
     DoChangeCfv(BallotKind::kCfv, state::currentMail);
-    EXPECT_GE(fileio::InjectedFaultsForTesting(), 1u);
+    EXPECT_EQ(fileio::InjectedFaultsForTesting(), 1u);
     fileio::SetFaultForTesting(fileio::Fault::kNone);
     EXPECT_EQ(dir.Read("QZ_CFV00.TXT"), "alt\r\n");
     EXPECT_FALSE(dir.Exists("QZ_CFV00.$TX"));
-    EXPECT_EQ(ballot.endDate, before.endDate);
+    EXPECT_EQ(dir.Read("TALLYRIX.DAT"), datafile);
+    EXPECT_EQ(ballot.endDate, DurationDate(14));
     EXPECT_TRUE(ballot.items[0].ident.empty());
+    const Lines infile = Infile();
+    EXPECT_NE(std::find(infile.begin(), infile.end(), c.reply), infile.end());
+    ASSERT_TRUE(fileio::CreateFile(runlog::infileHandle, "INFILE.TXT", fileio::Access::kWriteOnly,
+                                   fileio::CreateKind::kReplace));
   }
-  const Lines infile = Infile();
-  EXPECT_EQ(std::count(infile.begin(), infile.end(),
-                       text::Utf8ToCp437(":Fehler: Der neue Text konnte nicht gespeichert werden; "
-                                         "der CFV bleibt unverändert.")),
-            3);
   const Lines log = Log();
   EXPECT_EQ(std::count(log.begin(), log.end(),
                        " * (DoChangeCfv): CFV-Text 'QZ_CFV00.TXT' konnte nicht ersetzt werden!"),
             3);
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       text::Utf8ToCp437(" * (DoChangeCfv): Datenfile nicht gespeichert, Änderung "
+                                         "an 'Wahl' verworfen")),
+            2);
+
+  // Without a fault the same mail changes text and record together.
+  ReadMailWithBody("Anna @ TEST", "Ändere CFV: Wahl"_cp, {"Key: K", "Laufzeit: 3 Wochen", "[JA]"});
+  DoChangeCfv(BallotKind::kCfv, state::currentMail);
+  EXPECT_EQ(dir.Read("QZ_CFV00.TXT"), "[JA]\r\n");
+  EXPECT_EQ(ballot.endDate, DurationDate(21));
+  EXPECT_NE(dir.Read("TALLYRIX.DAT"), datafile);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ballots/ballot_mail.h"
+#include "ballots/ballot_store.h"
 #include "ballots/result_report.h"
 #include "dates/date_time.h"
 #include "mail/outfile_reader.h"
@@ -21,13 +22,6 @@ namespace {
 // The commands on a running ballot log a wrong key with an exclamation mark.
 constexpr std::string_view kWrongKeyOutcome = "   falscher Schlüssel!"_cp;
 constexpr std::string_view kDateWord = "Letzte Stimmabgabe:";
-
-void ShortReply(std::string_view line, std::string_view outcome) {
-  BeginShortReply();
-  store::WriteMailLine(line);
-  store::EndMail();
-  runlog::LogLine(outcome);
-}
 
 std::string_view StateLine(const KindProperties& properties, state::BallotState s) {
   const auto index = static_cast<std::size_t>(s);
@@ -98,26 +92,26 @@ void DoTimeCfv(BallotKind kind, state::MailRecord& mail) {
   Extension extension;
   ReadExtension(properties, slot, extension);
   if (!extension.keyOk) {
-    ShortReply(kWrongKey, kWrongKeyOutcome);
+    ShortReply({kWrongKey}, kWrongKeyOutcome);
     return;
   }
   if (ballot.state != state::BallotState::kRunning) {
-    ShortReply(properties.run.extendNotRunning, properties.control.notRunningLog);
+    ShortReply({properties.run.extendNotRunning}, properties.control.notRunningLog);
     return;
   }
   if (extension.dateOk && dates::DayNumber(extension.date) <= dates::DayNumber(ballot.endDate)) {
     extension.message = "Neues Datum kleiner oder gleich altem Datum!";
     extension.dateOk = false;
   }
-  BeginShortReply();
   if (!extension.dateOk) {
-    store::WriteMailLine(extension.message);
-    store::WriteMailLine("Datum für letzte Stimmabgabe nicht geändert."_cp);
-    store::EndMail();
-    runlog::LogLine("   Datum nicht geändert"_cp);
+    ShortReply({extension.message, "Datum für letzte Stimmabgabe nicht geändert."_cp},
+               "   Datum nicht geändert"_cp);
     return;
   }
+  const TableCopy before = state::ballotTable;
   ballot.endDate = extension.date;
+  if (!StoreOrRefuse(properties, mail, before, properties.operations.extend, ballot.name)) return;
+  BeginShortReply();
   store::WriteMailText(kDateWord);
   store::WriteMailText(" ");
   store::WriteMailLine(dates::DateToString(ballot.endDate, '.'));
@@ -158,14 +152,16 @@ void DoStopCfv(BallotKind kind, state::MailRecord& mail) {
   const KindProperties& properties = PropertiesOf(kind);
   state::BallotRecord& ballot = state::ballotTable[slot];
   if (!ReadKeyLines(slot)) {
-    ShortReply(kWrongKey, kWrongKeyOutcome);
+    ShortReply({kWrongKey}, kWrongKeyOutcome);
     return;
   }
   if (ballot.state != state::BallotState::kRunning) {
-    ShortReply(properties.run.stopNotRunning, properties.control.notRunningLog);
+    ShortReply({properties.run.stopNotRunning}, properties.control.notRunningLog);
     return;
   }
+  const TableCopy before = state::ballotTable;
   ballot.state = state::BallotState::kStopped;
+  if (!StoreOrRefuse(properties, mail, before, properties.operations.stop, ballot.name)) return;
   BeginShortReply();
   store::WriteMailLine(properties.control.stopped);
   store::EndMail();

@@ -129,4 +129,11 @@ void BeginShortReply() {
   store::EndMailLine();
 }
 
+void ShortReply(std::initializer_list<std::string_view> lines, std::string_view outcome) {
+  BeginShortReply();
+  for (const std::string_view line : lines) store::WriteMailLine(line);
+  store::EndMail();
+  runlog::LogLine(outcome);
+}
+
 }  // namespace ballots

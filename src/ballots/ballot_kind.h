@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,9 @@ struct KindOperations {
   std::string_view run;            // "RunCfv", the publication
   std::string_view create;         // "DoNewCfv"
   std::string_view change;         // "DoChangeCfv"
+  std::string_view remove;         // "DoDeleteCfv"
+  std::string_view start;          // "DoStartCfv"
+  std::string_view stop;           // "DoStopCfv"
   std::string_view vote;           // "DoVote": a too long identifier in a vote
   std::string_view saveVote;       // "SaveVote": the trace lines of the vote file
   std::string_view extend;         // "DoTimeCfv"
@@ -228,6 +232,9 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
                        .run = "RunCfv",
                        .create = "DoNewCfv",
                        .change = "DoChangeCfv",
+                       .remove = "DoDeleteCfv",
+                       .start = "DoStartCfv",
+                       .stop = "DoStopCfv",
                        .vote = "DoVote",
                        .saveVote = "SaveVote",
                        .extend = "DoTimeCfv"},
@@ -326,6 +333,9 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
                        .run = "RunCfo",
                        .create = "DoNewCfo",
                        .change = "DoChangeCfo",
+                       .remove = "DoDeleteCfo",
+                       .start = "DoStartCfo",
+                       .stop = "DoStopCfo",
                        .vote = "DoVoteCfo",
                        .saveVote = "DoVoteCfo.SaveVote",
                        .extend = "DoTimeCfo"},
@@ -451,6 +461,8 @@ std::size_t FindForCommand(BallotKind kind, const state::MailRecord& mail);
 // BeginMail of state::replyMail (prepared by PrepareReply) and one empty body line: the
 // head of every short reply written directly.
 void BeginShortReply();
+// A whole short reply with these body lines, and its outcome line in the log.
+void ShortReply(std::initializer_list<std::string_view> lines, std::string_view outcome);
 
 }  // namespace ballots
 

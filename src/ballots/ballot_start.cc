@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ballots/ballot_confirmation.h"
+#include "ballots/ballot_store.h"
 #include "ballots/ballot_text.h"
 #include "dates/date_time.h"
 #include "mail/outfile_reader.h"
@@ -18,6 +19,14 @@ void ResolveEndDate(std::size_t slot) {
   if (IsDuration(end)) end = dates::AddDays(dates::Today(), end.day);
 }
 
+void SetRunning(std::size_t slot) {
+  state::BallotRecord& ballot = state::ballotTable[slot];
+  // A running time has no day number: without its text the ballot must still run its time.
+  ResolveEndDate(slot);
+  store::NextMessageId(ballot.publicationId);
+  ballot.state = state::BallotState::kRunning;
+}
+
 void RunCfv(std::size_t slot) {
   state::BallotRecord& ballot = state::ballotTable[slot];
   const KindProperties& kind = PropertiesOf(KindOf(ballot));
@@ -27,13 +36,9 @@ void RunCfv(std::size_t slot) {
   publication.followupTo = mail::followupAddress;
   text::Assign(publication.group, ballot.group);
   publication.distribution = ballot.eligibility == state::Eligibility::kLocalUsers ? 'L' : 'N';
-  // Before the text file is opened: without its text the ballot still runs its full time
-  // instead of ending at the next check (a running time has no day number).
-  ResolveEndDate(slot);
-  store::BeginMail(publication, ballot.publicationId);
+  store::BeginMailWithId(publication, ballot.publicationId.view());
   WriteSummaryAndText(slot, kind.operations.run);
   store::EndMail();
-  ballot.state = state::BallotState::kRunning;
 }
 
 void DoStartCfv(BallotKind kindId, state::MailRecord& mail) {
@@ -43,28 +48,25 @@ void DoStartCfv(BallotKind kindId, state::MailRecord& mail) {
   if (slot == state::kNoBallot) return;
   const bool keyGiven = ReadKeyLines(slot);
   const state::BallotRecord& ballot = state::ballotTable[slot];
-  BeginShortReply();
   if (!keyGiven) {
-    store::WriteMailLine(kWrongKey);
-    runlog::LogLine(std::string(kWrongKeyLog) + "!");
+    ShortReply({kWrongKey}, std::string(kWrongKeyLog) + "!");
   } else if (ballot.state == state::BallotState::kRunning) {
-    store::WriteMailLine(texts.startRunning);
-    runlog::LogLine(texts.startRunningLog);
+    ShortReply({texts.startRunning}, texts.startRunningLog);
   } else if (ballot.state == state::BallotState::kEnded) {
-    store::WriteMailLine(texts.startEnded);
-    runlog::LogLine(texts.startEndedLog);
+    ShortReply({texts.startEnded}, texts.startEndedLog);
   } else if (ballot.items[0].ident.empty()) {
-    store::WriteMailLine(texts.startNoItems);
-    store::WriteMailLine("da keine Abstimmungspunkte erkannt wurden.");
-    runlog::LogLine("   keine Abstimmungspunkte erkannt");
+    ShortReply({texts.startNoItems, "da keine Abstimmungspunkte erkannt wurden."},
+               "   keine Abstimmungspunkte erkannt");
   } else {
+    const TableCopy before = state::ballotTable;
+    SetRunning(slot);
+    if (!StoreOrRefuse(kind, mail, before, kind.operations.start, ballot.name)) return;
+    BeginShortReply();
     store::WriteMailLine(texts.started);
     store::EndMail();
     RunCfv(slot);
     runlog::LogLine(texts.startedLog, ballot.name, "");
-    return;
   }
-  store::EndMail();
 }
 
 }  // namespace ballots

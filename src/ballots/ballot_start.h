@@ -16,10 +16,14 @@ namespace ballots {
 // REQUIRES: mail is the mail just read, mail::outfilePos at its first body line.
 void DoStartCfv(BallotKind kind, state::MailRecord& mail);
 
-// Publishes the slot's ballot (subject "CFV: " + name, follow-up to the daemon, the
-// summary and the ballot's text), stores the publication's identifier in publicationId,
-// and sets the ballot running. A stopped ballot is published anew.
-// REQUIRES: no mail is open.
+// The change of a start, made in the table before it is stored: the end of voting fixed
+// (ResolveEndDate), the identifier of the publication drawn into publicationId, the state
+// running. A stopped ballot gets a new identifier, as it is published anew.
+void SetRunning(std::size_t slot);
+
+// Publishes the slot's ballot under its publicationId (subject "CFV: " + name, follow-up to
+// the daemon, the summary and the ballot's text).
+// REQUIRES: SetRunning stored; no mail is open.
 void RunCfv(std::size_t slot);
 
 // A running time in endDate becomes the date that many days from today; a date stays.

@@ -5,9 +5,9 @@
 
 #include "ballots/ballot_kind.h"
 #include "ballots/ballot_mail.h"
+#include "ballots/ballot_store.h"
 #include "ballots/result_report.h"
 #include "dates/date_time.h"
-#include "fileio/file_io.h"
 #include "runlog/log.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"
@@ -20,6 +20,7 @@ namespace {
 
 // A ballot stays in the table for this many days after its end.
 constexpr std::uint32_t kKeepDays = 30;
+constexpr std::string_view kOperation = "CheckCFVs";
 
 // Only a ballot with an end date ages: not one that still holds its running time, nor one
 // whose end was never set (year 0), which would otherwise go with its files at once.
@@ -48,24 +49,33 @@ void MailResults(std::size_t slot) {
   }
 }
 
-void End(std::size_t slot, dates::Date today) {
+// Its result goes out only once the end is stored. Otherwise the ballot runs on, as it
+// does in a run with /q, and a later run ends it and mails the result then; FALSE.
+bool End(std::size_t slot, dates::Date today) {
   state::BallotRecord& ballot = state::ballotTable[slot];
   const KindProperties& properties = PropertiesOf(KindOf(ballot));
+  const TableCopy before = state::ballotTable;
   ballot.state = state::BallotState::kEnded;
+  if (!StoreTable(before, kOperation, ballot.name)) return false;
   MailResults(slot);
   state::ClearMail(state::replyMail);
   text::Assign(state::PlaceholderValue(state::Placeholder::kZieladressen), ballot.resultTo);
   SendBoardNotice(slot, properties.run.endSubject, properties.templates.ended, today);
   runlog::LogLine(properties.run.expiredLog, ballot.name, "");
+  return true;
 }
 
-void Remove(std::size_t slot) {
-  const state::BallotRecord& ballot = state::ballotTable[slot];
-  runlog::LogLine(PropertiesOf(KindOf(ballot)).run.removedLog, ballot.name, "");
-  // A file that cannot be deleted stays behind; the ballot goes all the same.
-  fileio::DeleteFile(ballot.textFile);
-  fileio::DeleteFile(ballot.voteFile);
+// The files go once the table without the ballot is stored; one that cannot be deleted
+// stays behind. FALSE, and the ballot stays, when the table cannot be stored.
+bool Remove(std::size_t slot) {
+  const state::BallotRecord removed = state::ballotTable[slot];
+  runlog::LogLine(PropertiesOf(KindOf(removed)).run.removedLog, removed.name, "");
+  const TableCopy before = state::ballotTable;
   state::RemoveBallot(slot);
+  if (!StoreTable(before, kOperation, removed.name)) return false;
+  DeleteBallotFile(kOperation, removed.textFile);
+  DeleteBallotFile(kOperation, removed.voteFile);
+  return true;
 }
 
 }  // namespace
@@ -81,10 +91,11 @@ void CheckCfvs() {
       continue;
     }
     const std::uint32_t end = dates::DayNumber(ballot.endDate);
-    if (ballot.state == state::BallotState::kRunning && todayNumber > end) End(slot, today);
-    if (HoldsEndDate(ballot) && todayNumber > end + kKeepDays) {
-      Remove(slot);  // the next ballot has moved into this slot and is examined next
-    } else {
+    // A ballot whose end is not stored is not removed either: its result was never mailed.
+    const bool endStored =
+        ballot.state != state::BallotState::kRunning || todayNumber <= end || End(slot, today);
+    // The next ballot has moved into a slot whose ballot was removed, and is examined next.
+    if (!(endStored && HoldsEndDate(ballot) && todayNumber > end + kKeepDays && Remove(slot))) {
       ++slot;
     }
   }

@@ -18,6 +18,13 @@ void EmptyLines(int n) {
   for (int i = 0; i < n; ++i) store::EndMailLine();
 }
 
+// A temporary file is of no use once copied, nor when it cannot be read.
+void DeleteTemporaryFile(std::string_view operation, const text::FixedText<256>& name) {
+  if (fileio::DeleteFile(name) || !fileio::FileExists(name)) return;
+  runlog::LogLine(Tagged(" * ", operation, "temporäre Datei '"_cp), name,
+                  "' konnte nicht gelöscht werden!"_cp);
+}
+
 // Every line of the temporary file as a body line, then the file is deleted; a file that
 // cannot be opened is logged and stands in the mail as the fallback line.
 void CopyTemporaryFile(std::string_view operation, const text::FixedText<256>& name,
@@ -27,6 +34,7 @@ void CopyTemporaryFile(std::string_view operation, const text::FixedText<256>& n
     runlog::LogLine(Tagged(" * ", operation, "Konnte temporäre Datei '"_cp), name,
                     "' nicht öffnen!"_cp);
     store::WriteMailLine(fallback);
+    DeleteTemporaryFile(operation, name);
     return;
   }
   runlog::TraceLine(Tagged(" ' ", operation, "temporäre Datei '"_cp), name, "' geöffnet"_cp);
@@ -36,7 +44,7 @@ void CopyTemporaryFile(std::string_view operation, const text::FixedText<256>& n
     store::WriteMailLine(line);
   }
   fileio::CloseFile(f);
-  fileio::DeleteFile(name);
+  DeleteTemporaryFile(operation, name);
   runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen und gelöscht"_cp));
 }
 

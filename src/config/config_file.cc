@@ -39,6 +39,7 @@ struct Store {
 Store store;
 bool debugOn = false;
 bool fileRemembered = false;
+bool lastUnreadable = false;
 text::FixedText<32> firstFileName;  // for the messages of the queries
 int openConfigFiles = 0;
 ReportSink reportSink = nullptr;
@@ -99,10 +100,11 @@ Variable* Lookup(std::string_view upperName) {
   return nullptr;
 }
 
+// TRUE when the search ends here: the file is open, or it is here but cannot be opened
+// (f absent), which a later place must not stand in for.
 bool TryOpen(fileio::File& f, std::string_view candidate, std::string& found) {
-  if (!fileio::OpenFile(f, candidate, fileio::Access::kReadOnly)) return false;
   found.assign(candidate);
-  return true;
+  return fileio::OpenFile(f, candidate, fileio::Access::kReadOnly) || fileio::FileExists(candidate);
 }
 
 // The directories of PATH in their order. The DOS list separates them with ";"; a host
@@ -252,8 +254,14 @@ bool ReadConfigFile(std::string_view name) {
   Trace(std::string("--- suche Config-File '").append(name).append("' ---"));
   fileio::File f = nullptr;
   std::string found;
+  lastUnreadable = false;
   if (!SearchConfigFile(name, f, found)) {
     Trace("--> NICHT gefunden!");
+    return false;
+  }
+  if (f == nullptr) {
+    Trace(std::string("--> gefunden, aber nicht lesbar: ").append(ShownName(found)));
+    lastUnreadable = true;
     return false;
   }
   const std::string_view alone = FileNameAlone(name);
@@ -314,6 +322,10 @@ bool GetPath(std::string_view name, std::string_view dflt, text::Text result) {
   const Variable* v = BeginQuery(name, QueryType::kPath);
   const bool clean = AssignDecoded(result, v ? v->value.view() : dflt);
   return v != nullptr && clean;
+}
+
+bool LastFileUnreadable() {
+  return lastUnreadable;
 }
 
 void SetConfigDebug(bool on) {

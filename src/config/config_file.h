@@ -12,8 +12,12 @@ namespace config {
 
 // Searches the file (the name as given, the file name alone in the current directory, then
 // behind MAUSPATH, then in each directory of PATH), reads all its lines into the store.
-// TRUE when the file was found.
+// TRUE when the file was found. A file that is at a place but cannot be opened ends the
+// search with FALSE, as a missing one does, and LastFileUnreadable tells them apart.
 bool ReadConfigFile(std::string_view name);
+// TRUE when the last ReadConfigFile found its file but could not open it: its caller must
+// not go on as if it had no such file.
+bool LastFileUnreadable();
 
 // Every query answers FALSE with result := default when no variable of that name exists.
 bool GetWord(std::string_view name, std::uint16_t dflt, std::uint16_t& result);

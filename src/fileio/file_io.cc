@@ -82,8 +82,9 @@ ssize_t SysRead(int handle, char* data, std::size_t n) {
   return ::read(handle, data, n);
 }
 
-ssize_t SysWrite(int handle, const char* data, std::size_t n) {
-  if (Injected(Fault::kWrite)) return -1;
+// kind: kWrite or kFlush, whichever the caller's write counts as.
+ssize_t SysWrite(Fault kind, int handle, const char* data, std::size_t n) {
+  if (Injected(kind)) return -1;
   return ::write(handle, data, n);
 }
 
@@ -95,6 +96,11 @@ int SysFsync(int handle) {
 int SysRename(const std::string& from, const std::string& to) {
   if (Injected(Fault::kRename)) return -1;
   return ::rename(from.c_str(), to.c_str());
+}
+
+int SysUnlink(const std::string& path) {
+  if (Injected(Fault::kDelete)) return -1;
+  return ::unlink(path.c_str());
 }
 
 bool IsMissing(int error) {
@@ -156,10 +162,10 @@ void Seek(OpenFileRecord& r, std::uint32_t to) {
   r.physicalPos = to;
 }
 
-std::uint32_t WriteAll(int handle, const char* data, std::uint32_t n) {
+std::uint32_t WriteAll(Fault kind, int handle, const char* data, std::uint32_t n) {
   std::uint32_t stored = 0;
   while (stored < n) {
-    const ssize_t put = SysWrite(handle, data + stored, n - stored);
+    const ssize_t put = SysWrite(kind, handle, data + stored, n - stored);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;
     stored += static_cast<std::uint32_t>(put);
@@ -167,10 +173,12 @@ std::uint32_t WriteAll(int handle, const char* data, std::uint32_t n) {
   return stored;
 }
 
-void ChangeOver(OpenFileRecord& r, BufferState to) {
+// writeKind: the fault that the write of pending output counts as (kFlush on FlushFile and
+// CloseFile).
+void ChangeOver(OpenFileRecord& r, BufferState to, Fault writeKind = Fault::kWrite) {
   if (r.state == BufferState::kWriting && r.bufferCount > 0) {
     if (r.physicalPos != r.bufferStart) Seek(r, r.bufferStart);
-    const std::uint32_t stored = WriteAll(r.handle, r.buffer.data(), r.bufferCount);
+    const std::uint32_t stored = WriteAll(writeKind, r.handle, r.buffer.data(), r.bufferCount);
     if (stored < r.bufferCount) r.status = kShortWrite;
     r.physicalPos = r.bufferStart + stored;
   }
@@ -330,7 +338,7 @@ bool OpenCreated(File& f, std::string_view name, int flags, mode_t mode, bool at
 // FALSE when pending output could not be stored or the operating system reports an error
 // on closing, which is what a replacement must know before it renames.
 bool CloseRecord(File& f) {
-  ChangeOver(*f, BufferState::kIdle);
+  ChangeOver(*f, BufferState::kIdle, Fault::kFlush);
   bool ok = f->status != kShortWrite;
   if (!f->standardHandle) ok = ::close(f->handle) == 0 && ok;
   Unregister(f);
@@ -409,7 +417,8 @@ bool Protect(int handle, const Protection& p) {
 }
 
 void RemoveReplacementFile(Replacement& r) {
-  ::unlink(r.tempPath.c_str());
+  r.complete = false;
+  SysUnlink(r.tempPath);
   NoteRemoved(r.tempPath);
 }
 
@@ -447,12 +456,12 @@ bool CreateTempFile(File& f, std::string& name, Access access) {
   return CreateWithRandomName(f, name, access);
 }
 
-void CloseFile(File& f) {
-  if (f != nullptr) CloseRecord(f);
+bool CloseFile(File& f) {
+  return f == nullptr || CloseRecord(f);
 }
 
 void FlushFile(File f) {
-  if (f != nullptr) ChangeOver(*f, BufferState::kIdle);
+  if (f != nullptr) ChangeOver(*f, BufferState::kIdle, Fault::kFlush);
 }
 
 void CloseAllFiles() {
@@ -631,7 +640,7 @@ bool DirectoryExists(std::string_view name) {
 
 bool DeleteFile(std::string_view name) {
   std::string path;
-  if (OnExistingFile(name, path, [](const std::string& p) { return ::unlink(p.c_str()); }) != 0) {
+  if (OnExistingFile(name, path, [](const std::string& p) { return SysUnlink(p); }) != 0) {
     return false;
   }
   NoteRemoved(path);
@@ -659,6 +668,7 @@ bool RenameFile(std::string_view from, std::string_view to) {
 
 bool BeginReplacement(Replacement& r, std::string_view target) {
   r.file = nullptr;
+  r.complete = false;
   r.target.assign(target);
   r.tempName = ReplacementName(target);
   const Protection protection = ProtectionOf(target);
@@ -676,17 +686,27 @@ bool BeginReplacement(Replacement& r, std::string_view target) {
   return true;
 }
 
-bool CommitReplacement(Replacement& r) {
-  if (r.file == nullptr) return false;
+bool CompleteReplacement(Replacement& r) {
+  if (r.file == nullptr) return r.complete;
   FlushFile(r.file);
   bool ok = r.file->status == 0 && SysFsync(r.file->handle) == 0;
   ok = CloseRecord(r.file) && ok;
-  const std::string target = ok ? HostPath(r.target) : std::string();
-  if (ok) ok = SysRename(r.tempPath, target) == 0;
   if (!ok) {
     RemoveReplacementFile(r);
     return false;
   }
+  r.complete = true;
+  return true;
+}
+
+bool CommitReplacement(Replacement& r) {
+  if (!CompleteReplacement(r)) return false;
+  const std::string target = HostPath(r.target);
+  if (SysRename(r.tempPath, target) != 0) {
+    RemoveReplacementFile(r);
+    return false;
+  }
+  r.complete = false;
   NoteRemoved(r.tempPath);
   NoteCreated(target);
   // The rename is in place; a failed directory sync only weakens its durability.
@@ -695,8 +715,9 @@ bool CommitReplacement(Replacement& r) {
 }
 
 void AbortReplacement(Replacement& r) {
-  // Without an open file the name may belong to someone else's file: nothing to remove.
-  if (r.file == nullptr) return;
+  // Without a new file of its own the name may belong to someone else's file: nothing to
+  // remove.
+  if (r.file == nullptr && !r.complete) return;
   CloseFile(r.file);
   RemoveReplacementFile(r);
 }

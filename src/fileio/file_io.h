@@ -41,7 +41,8 @@ bool CreateFile(File& f, std::string_view name, Access access, CreateKind kind);
 // name: in a directory (may be empty), out the full name of the new file.
 bool CreateTempFile(File& f, std::string& name, Access access);
 // Flushes, closes and unregisters; f is absent afterwards. Does nothing on an absent handle.
-void CloseFile(File& f);
+// FALSE when output written since opening could not all be stored, or closing failed.
+bool CloseFile(File& f);
 void FlushFile(File f);
 void CloseAllFiles();
 
@@ -96,15 +97,22 @@ bool RenameFile(std::string_view from, std::string_view to);
 // keys.
 struct Replacement {
   File file = nullptr;
-  std::string tempName;  // DOS name of the new file
-  std::string tempPath;  // its host path
-  std::string target;    // DOS name of the file it replaces
+  std::string tempName;   // DOS name of the new file
+  std::string tempPath;   // its host path
+  std::string target;     // DOS name of the file it replaces
+  bool complete = false;  // the new file is closed and durable, waiting for its rename
 };
-// The three steps of ReplaceFile below, which is what callers use.
+// The steps of ReplaceFile below, which is what callers use unless another file must be
+// stored between writing the new file and putting it in place.
 bool BeginReplacement(Replacement& r, std::string_view target);
-// Flushes, syncs, closes and renames; FALSE (and the old file untouched) on any failure.
+// Flushes, syncs and closes the new file, which then waits beside the target for
+// CommitReplacement or AbortReplacement; FALSE (and the new file removed) on any failure.
+// Once complete, only the rename can still fail.
+bool CompleteReplacement(Replacement& r);
+// Completes the new file unless done, and renames it over the target; FALSE (and the old
+// file untouched) on any failure.
 bool CommitReplacement(Replacement& r);
-// Closes and removes the new file; the old one stays.
+// Closes and removes the new file, open or complete; the old one stays.
 void AbortReplacement(Replacement& r);
 
 // Replaces target with what write(File) puts into the new file; write answers FALSE to
@@ -123,9 +131,26 @@ bool ReplaceFile(std::string_view target, Write&& write) {
 }
 
 // For tests only: makes the layer fail as a failing disk would. Each kind stands for one
-// call to the operating system: opening or creating a file, reading, writing, syncing a
-// file or directory, renaming.
-enum class Fault : std::uint8_t { kNone = 0, kOpen, kRead, kWrite, kFsync, kRename };
+// call to the operating system, and each call counts for one kind only:
+//   kOpen    opening or creating a file
+//   kRead    reading
+//   kWrite   writing pending output that the layer must store to go on: a full buffer, or
+//            before the position moves or the file is read
+//   kFlush   writing pending output on FlushFile or CloseFile (and so on CloseAllFiles and
+//            in completing a replacement), where most small files get all their bytes
+//   kFsync   syncing a file or directory
+//   kRename  renaming
+//   kDelete  removing a file (DeleteFile, and a replacement's new file that is given up)
+enum class Fault : std::uint8_t {
+  kNone = 0,
+  kOpen,
+  kRead,
+  kWrite,
+  kFlush,
+  kFsync,
+  kRename,
+  kDelete
+};
 // Arms one fault: the nth call of the kind from now on (1: the next one) fails with error
 // and, when lasting, so does every later one (a full disk, a read-only directory). kNone
 // disarms it. Unarmed, the layer pays one test of a flag per system call.

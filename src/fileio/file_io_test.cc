@@ -582,6 +582,44 @@ TEST_F(FileIoTest, AbortedOrFailedReplacementKeepsTheOldFile) {
   EXPECT_FALSE(CommitReplacement(r));
 }
 
+// A complete new file waits beside the target, so that another file can be stored before
+// either takes its place; given up, it goes and the old file stays.
+TEST_F(FileIoTest, CompleteReplacementWaitsForCommitOrAbort) {
+  dir_.Write("QZ_CFV00.TXT", "old");
+  Replacement r;
+  ASSERT_TRUE(BeginReplacement(r, "QZ_CFV00.TXT"));
+  WriteString(r.file, "new");
+  ASSERT_TRUE(CompleteReplacement(r));
+  EXPECT_EQ(r.file, nullptr);
+  EXPECT_EQ(dir_.Read("QZ_CFV00.$TX"), "new");
+  EXPECT_EQ(dir_.Read("QZ_CFV00.TXT"), "old");
+  AbortReplacement(r);
+  EXPECT_EQ(NamesIn(), std::set<std::string>{"QZ_CFV00.TXT"});
+  EXPECT_EQ(dir_.Read("QZ_CFV00.TXT"), "old");
+
+  ASSERT_TRUE(BeginReplacement(r, "QZ_CFV00.TXT"));
+  WriteString(r.file, "new");
+  ASSERT_TRUE(CompleteReplacement(r));
+  EXPECT_TRUE(CommitReplacement(r));
+  EXPECT_EQ(dir_.Read("QZ_CFV00.TXT"), "new");
+  EXPECT_EQ(NamesIn(), std::set<std::string>{"QZ_CFV00.TXT"});
+
+  // What cannot be completed is gone at once; only a rename is left to fail afterwards.
+  ASSERT_TRUE(BeginReplacement(r, "QZ_CFV00.TXT"));
+  WriteString(r.file, "newer");
+  SetFaultForTesting(Fault::kFsync, 1, EIO);
+  EXPECT_FALSE(CompleteReplacement(r));
+  EXPECT_FALSE(CommitReplacement(r));
+  EXPECT_EQ(NamesIn(), std::set<std::string>{"QZ_CFV00.TXT"});
+  ASSERT_TRUE(BeginReplacement(r, "QZ_CFV00.TXT"));
+  WriteString(r.file, "newer");
+  ASSERT_TRUE(CompleteReplacement(r));
+  SetFaultForTesting(Fault::kRename, 1, EIO);
+  EXPECT_FALSE(CommitReplacement(r));
+  EXPECT_EQ(dir_.Read("QZ_CFV00.TXT"), "new");
+  EXPECT_EQ(NamesIn(), std::set<std::string>{"QZ_CFV00.TXT"});
+}
+
 TEST_F(FileIoTest, OwnChangesKeepCaseInsensitiveLookupsTrue) {
   dir_.Write("Data.Txt", "data");
   EXPECT_EQ(ContentOf("DATA.TXT"), "data");  // the directory is listed now
@@ -680,6 +718,7 @@ TEST_F(FileIoTest, FailedReplaceFileLeavesTheOldFileAlone) {
       {"a read-only directory", Fault::kOpen, 1, true, EROFS},
       {"the first write fails", Fault::kWrite, 1, false, EIO},
       {"the disk fills up after one buffer", Fault::kWrite, 2, true, ENOSPC},
+      {"the last bytes cannot be flushed", Fault::kFlush, 1, false, ENOSPC},
       {"the file cannot be synced", Fault::kFsync, 1, false, EIO},
       {"the rename fails", Fault::kRename, 1, false, EIO},
   };
@@ -720,6 +759,55 @@ TEST_F(FileIoTest, FaultsHitTheCountedCallOnly) {
   ReadLine(third, line);
   EXPECT_STREQ(line, "a");
   EXPECT_EQ(FileStatus(third), 0);
+}
+
+// Bytes that fit the buffer reach the disk only when the file is flushed or closed: such a
+// write counts as a flush, a write to go on with a full buffer as a write.
+TEST_F(FileIoTest, FlushesAndWritesAreFaultsOfTheirOwn) {
+  File f = Create("SMALL.TXT", CreateKind::kReplace);
+  WriteString(f, "small");
+  SetFaultForTesting(Fault::kWrite, 1, ENOSPC);
+  EXPECT_TRUE(CloseFile(f));
+  EXPECT_EQ(InjectedFaultsForTesting(), 0u);
+  EXPECT_EQ(dir_.Read("SMALL.TXT"), "small");
+
+  f = Create("SMALL.TXT", CreateKind::kReplace);
+  WriteString(f, "small");
+  SetFaultForTesting(Fault::kFlush, 1, ENOSPC);
+  FlushFile(f);
+  EXPECT_EQ(FileStatus(f), kShortWrite);
+  EXPECT_FALSE(CloseFile(f));
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(InjectedFaultsForTesting(), 1u);
+  EXPECT_EQ(dir_.Read("SMALL.TXT"), "");
+
+  f = Create("LARGE.TXT", CreateKind::kReplace);
+  SetFaultForTesting(Fault::kWrite, 1, EIO);
+  WriteString(f, std::string(kWriteBufferSize + 1, 'x'));
+  EXPECT_EQ(InjectedFaultsForTesting(), 1u);
+  EXPECT_FALSE(CloseFile(f));
+}
+
+TEST_F(FileIoTest, DeleteFaultsKeepTheFile) {
+  dir_.Write("QZ_CFV00.VOT", "votes");
+  SetFaultForTesting(Fault::kDelete, 1, EIO);
+  EXPECT_FALSE(DeleteFile("QZ_CFV00.VOT"));
+  EXPECT_EQ(InjectedFaultsForTesting(), 1u);
+  EXPECT_EQ(dir_.Read("QZ_CFV00.VOT"), "votes");
+  EXPECT_TRUE(DeleteFile("qz_cfv00.vot"));
+  EXPECT_FALSE(FileExists("QZ_CFV00.VOT"));
+
+  // A leftover of a killed run that cannot be removed is never written through: the
+  // replacement fails and the old file stays.
+  dir_.Write("TALLYRIX.DAT", "old");
+  dir_.Write("TALLYRIX.$DA", "torn");
+  SetFaultForTesting(Fault::kDelete, 1, EIO);
+  EXPECT_FALSE(ReplaceFile("TALLYRIX.DAT", [](File f) {
+    WriteString(f, "new");
+    return true;
+  }));
+  EXPECT_EQ(dir_.Read("TALLYRIX.DAT"), "old");
+  EXPECT_EQ(dir_.Read("TALLYRIX.$DA"), "torn");
 }
 
 }  // namespace

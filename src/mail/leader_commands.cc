@@ -76,7 +76,7 @@ void ReplyNotice(std::string_view notice) {
 // as it was before the mail, and the reply says so instead of confirming anything.
 void StoreAndReply(bool changed, const std::array<state::LeaderEntry, state::kLeaderSlots>& before,
                    std::string_view operation) {
-  if (changed && !store::WriteChefs(store::leaderListRead)) {
+  if (changed && !store::WriteChefs()) {
     state::leaderTable = before;
     replyBody.clear();
     ReplyNotice("Die AL-Liste konnte nicht gespeichert werden und bleibt unverändert."_cp);

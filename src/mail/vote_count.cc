@@ -248,6 +248,19 @@ bool CreateCountFile(fileio::File& f, text::FixedText<256>& name) {
   return true;
 }
 
+// A list that did not reach its file whole is dropped, so that the result mail says it is
+// missing instead of showing part of it as all.
+void CloseCountFile(fileio::File& f, text::FixedText<256>& name, std::string_view number) {
+  if (fileio::CloseFile(f)) return;
+  runlog::LogLine(" * (CountVotes): temporäre Datei "_cp, number,
+                  " konnte nicht geschrieben werden!");
+  if (!fileio::DeleteFile(name) && fileio::FileExists(name)) {
+    runlog::LogLine(" * (CountVotes): temporäre Datei '"_cp, name,
+                    "' konnte nicht gelöscht werden!"_cp);
+  }
+  name = {};
+}
+
 void WriteResultLine(std::string_view label, std::uint32_t n) {
   store::WriteMailText(label);
   store::WriteMailLine(RightAligned(n, 7));
@@ -330,12 +343,12 @@ void CountVotes(std::size_t slot) {
   } else {
     runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 '"_cp, boxResultFile, "' angelegt");
     CountOmov(count, votes);
-    fileio::CloseFile(count.boxResults);
+    CloseCountFile(count.boxResults, boxResultFile, "2");
     runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 geschlossen"_cp);
   }
 
   state::ReleaseVoteEntries();
-  fileio::CloseFile(count.voteList);
+  CloseCountFile(count.voteList, voteListFile, "1");
   runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 geschlossen"_cp);
 }
 

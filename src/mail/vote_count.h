@@ -42,7 +42,8 @@ struct CountTotals {
 };
 extern CountTotals countTotals;
 
-// Full (DOS) names of the temporary files of the last count; empty when it made none.
+// Full (DOS) names of the temporary files of the last count; empty when it made none, or
+// when one could not be written whole (it is then deleted).
 extern text::FixedText<256> voteListFile;
 extern text::FixedText<256> boxResultFile;
 

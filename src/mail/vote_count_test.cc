@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "fileio/file_io.h"
 #include "mail/vote_line.h"
 #include "state/ballot_table.h"
 #include "state/counting_area.h"
@@ -356,6 +358,41 @@ TEST_F(VoteCountTest, ACountWithoutItsTemporaryFileCountsNothing) {
   EXPECT_EQ(
       Log(),
       (Lines{std::string(" * (CountVotes): temporäre Datei 1 konnte nicht angelegt werden!"_cp)}));
+}
+
+// A list that the disk did not take whole is no list: it is dropped, so that the result
+// mail says it is missing; the count itself stands.
+TEST_F(VoteCountTest, AListThatCannotBeWrittenIsDropped) {
+  Items({"AJ", "AN"});
+  ballot().flags = state::kFlagOmov;
+  ballot().eligibility = state::Eligibility::kSysops;
+  WriteVotes({{"15.03.2024", "10:00:00", "Anna @ NORD", "AJ", "NORD"}});
+  for (const char* lost : {"1", "2"}) {
+    SCOPED_TRACE(lost);
+    // The box results are closed first.
+    fileio::SetFaultForTesting(fileio::Fault::kFlush, std::string_view(lost) == "2" ? 1 : 2,
+                               ENOSPC);
+    Count();
+    fileio::SetFaultForTesting(fileio::Fault::kNone);
+    EXPECT_EQ(Results(), (std::vector<float>{1, 0}));
+    EXPECT_EQ(voteListFile.empty(), std::string_view(lost) == "1");
+    EXPECT_EQ(boxResultFile.empty(), std::string_view(lost) == "2");
+    for (const auto* kept : {&voteListFile, &boxResultFile}) {
+      if (!kept->empty()) {
+        EXPECT_TRUE(std::filesystem::remove(dir.Join(kept->view())));
+      }
+    }
+  }
+  // A dropped list is gone: the vote file and the run's INFILE and log are left.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    files += entry.is_regular_file() ? 1 : 0;
+  }
+  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(Log(), (Lines{std::string(" * (CountVotes): temporäre Datei 1 konnte nicht "
+                                      "geschrieben werden!"_cp),
+                          std::string(" * (CountVotes): temporäre Datei 2 konnte nicht "
+                                      "geschrieben werden!"_cp)}));
 }
 
 // No vote is left out of a count for want of room, not even beyond 16,000 votes.

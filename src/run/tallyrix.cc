@@ -1,5 +1,6 @@
 #include "run/tallyrix.h"
 
+#include <string>
 #include <string_view>
 
 #include "ballots/expiry_check.h"
@@ -10,6 +11,7 @@
 #include "mail/outfile_reader.h"
 #include "run/command_line.h"
 #include "run/dispatch.h"
+#include "run/fault_setting.h"
 #include "run/module_registry.h"
 #include "runlog/log.h"
 #include "runlog/program.h"
@@ -101,10 +103,17 @@ bool CreateInfile() {
   return false;
 }
 
+// The console is told when the log could not be written; the log itself cannot be.
 void CloseLog() {
+  if (runlog::logFile == nullptr) return;
   runlog::LogPart(" schließe Logfile "_cp);
   runlog::LogStamp();
-  fileio::CloseFile(runlog::logFile);
+  if (!fileio::CloseFile(runlog::logFile)) {
+    std::string line(std::string_view(" * Konnte Logfile '"_cp));
+    line += runlog::fileNames.logFile.view();
+    line += "' nicht schreiben!";
+    text::ConsoleLine(line);
+  }
 }
 
 void AllocateGlobalMemory() {
@@ -113,6 +122,22 @@ void AllocateGlobalMemory() {
   state::CreateHelpLists();
   if (VoteFunctionsEnabled()) state::AllocateCountingArea();
   state::InitLeaderTable();
+}
+
+// A run goes on only with the box's own settings and name: defaults name other files than
+// the box keeps, and without its name every local user is a stranger. There is no log yet,
+// as its place is one of the settings.
+bool ReadBoxSettings() {
+  if (!runlog::runFlags.boxNameRead) {
+    text::ConsoleLine(" * Konnte MAUSVAR.DAT nicht lesen!");
+    return false;
+  }
+  if (state::ReadSettings() || !config::LastFileUnreadable()) return true;
+  std::string line(" * Konnte Konfigurationsdatei '");
+  line += runlog::fileNames.configFile.view();
+  line += "' nicht lesen!";
+  text::ConsoleLine(line);
+  return false;
 }
 
 void FreeGlobalMemory() {
@@ -164,7 +189,11 @@ bool OpenFiles() {
 }
 
 void CloseFiles() {
-  fileio::CloseFile(runlog::infileHandle);
+  // The box imports whatever the INFILE holds; the log must say when that is not all.
+  if (!fileio::CloseFile(runlog::infileHandle)) {
+    runlog::LogLine(" * Konnte Ausgabe-Infile '"_cp, runlog::fileNames.infile,
+                    "' nicht vollständig schreiben!"_cp);
+  }
   mail::CloseOutfile();
   CloseLog();
 }
@@ -181,12 +210,12 @@ void Main() {
   Phase("ReadHelpfiles");
   store::ReadHelpfiles();
   Phase("ReadChefs");
-  const bool leadersRead = store::ReadChefs();
-  store::DatafileOutcome datafile = store::DatafileOutcome::kNotReadable;
+  store::ReadChefs();
   if (VoteFunctionsEnabled()) {
     Phase("ReadDatafile");
-    datafile = store::ReadDatafile();
-    if (datafile == store::DatafileOutcome::kWrongFormat) Halt(store::kWrongFormatExit);
+    if (store::ReadDatafile() == store::DatafileOutcome::kWrongFormat) {
+      Halt(store::kWrongFormatExit);
+    }
     if (runlog::runFlags.quietMode) {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
@@ -199,10 +228,10 @@ void Main() {
   Phase("WriteInfile");
   if (VoteFunctionsEnabled()) {
     Phase("WriteDatafile");
-    store::WriteDatafile(datafile);
+    store::WriteDatafile();
   }
   Phase("WriteChefs");
-  store::WriteChefs(leadersRead);
+  store::WriteChefs();
   store::ReleaseLeaders();
   Phase("WriteHelpfiles");
   store::WriteHelpfiles();
@@ -222,9 +251,13 @@ void FatalAbort() {
 }
 
 int TallyrixMain(int argc, char** argv) {
+  // Before anything touches a file, so that the count of calls covers the whole program.
+  ArmFaultFromEnvironment();
   StartComponents();
   InstallTerminationHandlers();
-  return RunProgram(argc, argv);
+  const int exitCode = RunProgram(argc, argv);
+  ReportInjectedFaults();
+  return exitCode;
 }
 
 int RunProgram(int argc, char** argv) {
@@ -233,8 +266,11 @@ int RunProgram(int argc, char** argv) {
   state::InitBallotTable();
   ProcessCommandLine(JoinArguments(argc, argv));
   if (!runlog::runFlags.stopAfterOptions) {
-    state::ReadSettings();
-    Main();
+    if (ReadBoxSettings()) {
+      Main();
+    } else {
+      text::ConsoleLine(" * Programmabbruch");
+    }
     config::DisposeConfig();
   }
   runlog::runFlags.runCompleted = true;

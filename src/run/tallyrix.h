@@ -21,7 +21,9 @@ int RunProgram(int argc, char** argv);
 // OUTFILE and creates the INFILE; stops at the first failure. Files opened before a failure
 // stay open for CloseFiles.
 bool OpenFiles();
-// Closes the INFILE and the OUTFILE, writes the closing line and closes the log.
+// Closes the INFILE and the OUTFILE, writes the closing line and closes the log. An INFILE
+// whose mails could not all be written is logged; a log that could not be written is shown
+// on the console.
 void CloseFiles();
 
 // The phases of one run, each announced on the console.

@@ -15,6 +15,12 @@ struct RunFlags {
   bool debugMode = false;
   bool logToStdout = false;
   bool runCompleted = false;
+  // What the readers of the stored state found, set by them: a table or list that could
+  // not be read lacks what its file holds and must never be written over it.
+  bool boxNameRead = false;     // ReadLocalBoxName read MAUSVAR.DAT, or found none
+  bool datafileRead = false;    // ReadDatafile read the ballot table
+  bool leaderListRead = false;  // ReadChefs read the vote-leader list, or found none
+  bool helpListRead = false;    // ReadHelpfiles read the help-text list, or found none
 };
 
 struct FileNames {

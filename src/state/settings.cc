@@ -170,13 +170,18 @@ text::FixedText<256> MausVarFileName() {
 void ReadLocalBoxName() {
   localBoxName = {};
   fileio::File f = nullptr;
-  if (!fileio::OpenFile(f, MausVarFileName(), fileio::Access::kReadOnly)) return;
+  const text::FixedText<256> name = MausVarFileName();
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
+    runlog::runFlags.boxNameRead = !fileio::FileExists(name);
+    return;
+  }
   // A short file reads as zeros behind its end.
   std::array<char, kMausVarSize> bytes{};
   std::uint32_t got = 0;
   fileio::ReadBytes(f, bytes.data(), kMausVarSize, got);
+  runlog::runFlags.boxNameRead = fileio::FileStatus(f) == 0;
   fileio::CloseFile(f);
-  text::Assign(localBoxName, DecodeMausVarBoxName(bytes));
+  if (runlog::runFlags.boxNameRead) text::Assign(localBoxName, DecodeMausVarBoxName(bytes));
 }
 
 bool ReadSettings() {

@@ -105,11 +105,14 @@ extern text::FixedText<9> localBoxName;
 void InitSettings();
 // The box's MAUSVAR.DAT: in the directory MAUSPATH names, else in the current directory.
 text::FixedText<256> MausVarFileName();
-// Finds localBoxName from MAUSVAR.DAT.
+// Finds localBoxName from MAUSVAR.DAT; a missing file leaves it empty. Sets
+// runlog::runFlags.boxNameRead unless the file is there but cannot be read.
 void ReadLocalBoxName();
 // Reads every key with its default and builds the derived names (also the log file and
 // help-text list names of runlog::fileNames). FALSE when no settings file was found: every
-// setting then keeps its zero value but TmpPath.
+// setting then keeps its zero value but TmpPath. A file that is there but cannot be read
+// gives FALSE too, and config::LastFileUnreadable tells it apart; a run must then not go
+// on, as the defaults are not the box's settings and name other files than the box keeps.
 bool ReadSettings();
 
 }  // namespace state

@@ -111,15 +111,17 @@ DatafileOutcome Load(fileio::Access access, bool messages) {
 }  // namespace
 
 DatafileOutcome ReadDatafile() {
-  return Load(fileio::Access::kReadWrite, true);
+  const DatafileOutcome outcome = Load(fileio::Access::kReadWrite, true);
+  runlog::runFlags.datafileRead = outcome == DatafileOutcome::kRead;
+  return outcome;
 }
 
 DatafileOutcome LoadDatafile(fileio::Access access) {
   return Load(access, false);
 }
 
-bool WriteDatafile(DatafileOutcome readOutcome) {
-  if (readOutcome != DatafileOutcome::kRead) {
+bool WriteDatafile() {
+  if (!runlog::runFlags.datafileRead) {
     LogNamed(" * (WriteDatafile): Datenfile '",
              "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
     return false;

@@ -23,7 +23,8 @@ enum class DatafileOutcome : std::uint8_t { kRead, kNotReadable, kWrongFormat };
 inline constexpr int kWrongFormatExit = 128;
 
 // Fills the ballot table from runlog::fileNames.dataFile and logs what went wrong. A file
-// of the wrong format is left untouched; the caller ends the run.
+// of the wrong format is left untouched; the caller ends the run. Sets
+// runlog::runFlags.datafileRead when the table was read.
 // REQUIRES: every slot free (state::InitBallotTable).
 DatafileOutcome ReadDatafile();
 
@@ -32,9 +33,11 @@ DatafileOutcome ReadDatafile();
 DatafileOutcome LoadDatafile(fileio::Access access);
 
 // Replaces the data file atomically by the used slots of the table; TRUE when the new table
-// is on disk. Writes nothing unless the table was read (readOutcome kRead): it is otherwise
-// empty only because it was never read, and writing it would destroy every stored ballot.
-bool WriteDatafile(DatafileOutcome readOutcome);
+// is on disk. Writes nothing unless the table was read (runlog::runFlags.datafileRead): it
+// is otherwise empty only because it was never read, and writing it would destroy every
+// stored ballot. Every command that changes the table stores it so before it confirms the
+// change; the end of the run stores it once more.
+bool WriteDatafile();
 
 }  // namespace store
 

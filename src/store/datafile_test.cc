@@ -72,7 +72,8 @@ TEST_F(DatafileTest, UsedSlotsAreWrittenInOrderAndReadBackPacked) {
   const std::string slot3 = Encoded(state::ballotTable[3]);
   const std::string slot7 = Encoded(state::ballotTable[7]);
 
-  EXPECT_TRUE(WriteDatafile(DatafileOutcome::kRead));
+  runlog::runFlags.datafileRead = true;  // as if read from an empty file
+  EXPECT_TRUE(WriteDatafile());
   const std::string file = Stored();
   ASSERT_EQ(file.size(), 2546u);
   EXPECT_EQ(file.substr(0, 8), "TaRx0100");
@@ -101,7 +102,7 @@ TEST_F(DatafileTest, StoredRecordsComeBackByteForByte) {
   EXPECT_EQ(state::ballotTable[0].name.view(), "Erste Wahl");
   EXPECT_EQ(state::ballotTable[1].name.view(), "Zweite");
   Store("");
-  EXPECT_TRUE(WriteDatafile(DatafileOutcome::kRead));
+  EXPECT_TRUE(WriteDatafile());
   EXPECT_EQ(Stored(), file);
 }
 
@@ -118,7 +119,8 @@ TEST_F(DatafileTest, KeyIsCutToThirtyCharacters) {
 }
 
 TEST_F(DatafileTest, EmptyTableIsTheHeaderAlone) {
-  EXPECT_TRUE(WriteDatafile(DatafileOutcome::kRead));
+  runlog::runFlags.datafileRead = true;
+  EXPECT_TRUE(WriteDatafile());
   EXPECT_EQ(Stored(), "TaRx0100");
   ReadDatafile();
   EXPECT_EQ(state::UsedBallotSlots(), 0u);
@@ -181,7 +183,7 @@ TEST_F(DatafileTest, EmptyFileIsATableWithoutBallots) {
   EXPECT_EQ(state::UsedBallotSlots(), 0u);
   EXPECT_EQ(Log().find(" * "), std::string::npos);
   text::Assign(state::ballotTable[0].name, "Neu");
-  EXPECT_TRUE(WriteDatafile(DatafileOutcome::kRead));
+  EXPECT_TRUE(WriteDatafile());
   EXPECT_EQ(Stored().size(), 8 + kRecord);
 }
 
@@ -190,7 +192,8 @@ TEST_F(DatafileTest, UnreadableFileIsNotOverwrittenAtTheEnd) {
   EXPECT_EQ(outcome, DatafileOutcome::kNotReadable);
   EXPECT_EQ(state::UsedBallotSlots(), 0u);
   text::Assign(state::ballotTable[0].name, "Neu");
-  EXPECT_FALSE(WriteDatafile(outcome));
+  EXPECT_FALSE(runlog::runFlags.datafileRead);
+  EXPECT_FALSE(WriteDatafile());
   EXPECT_FALSE(dir_.Exists("TALLYRIX.DAT"));
   const std::string log = Log();
   EXPECT_NE(log.find(" * (ReadDatafile): Konnte Datenfile '" + Name() + "' nicht lesen!\r\n"),
@@ -200,14 +203,17 @@ TEST_F(DatafileTest, UnreadableFileIsNotOverwrittenAtTheEnd) {
 
   // A later successful read makes the table writable again.
   Store("TaRx0100");
-  EXPECT_TRUE(WriteDatafile(ReadDatafile()));
+  ReadDatafile();
+  EXPECT_TRUE(runlog::runFlags.datafileRead);
+  EXPECT_TRUE(WriteDatafile());
   EXPECT_EQ(Stored().size(), 8 + kRecord);
 }
 
 TEST_F(DatafileTest, FailedCreationIsReported) {
   text::Assign(runlog::fileNames.dataFile, dir_.Join("MISSING/TALLYRIX.DAT"));
   text::Assign(state::ballotTable[0].name, "Wahl");
-  EXPECT_FALSE(WriteDatafile(DatafileOutcome::kRead));
+  runlog::runFlags.datafileRead = true;
+  EXPECT_FALSE(WriteDatafile());
   EXPECT_NE(
       Log().find(" * (WriteDatafile): Konnte Datenfile '" + Name() + "' nicht schreiben!\r\n"),
       std::string::npos);

@@ -188,7 +188,13 @@ text::FixedText<41> HelpCommandKey(std::string_view command) {
 void ReadHelpfiles() {
   if (!state::helpEntries) return;
   AddHelpfile(kBuiltInHelpCommand, kBuiltInHelpFile);
-  if (config::ReadConfigFile(runlog::fileNames.helpList.view())) ReadFileEntries();
+  const std::string_view name = runlog::fileNames.helpList.view();
+  const bool found = config::ReadConfigFile(name);
+  runlog::runFlags.helpListRead = found || !config::LastFileUnreadable();
+  if (found) ReadFileEntries();
+  if (!runlog::runFlags.helpListRead) {
+    runlog::LogLine(" * (ReadHelpfiles): Konnte Datei '", name, "' nicht lesen!");
+  }
   text::FixedText<256> builtInInfo;
   config::GetString("HelpInfo", kDefaultHelpInfo, builtInInfo);
   SetHelpInfo(kBuiltInHelpCommand, builtInInfo.view(), state::HelpAccess::kWorld, false);
@@ -197,6 +203,11 @@ void ReadHelpfiles() {
 
 bool WriteHelpfiles() {
   if (!listChanged || !state::helpEntries) return true;
+  if (!runlog::runFlags.helpListRead) {
+    runlog::LogLine(" * (WriteHelpfiles): Datei '", runlog::fileNames.helpList.view(),
+                    "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
+    return false;
+  }
   const bool written = fileio::ReplaceFile(runlog::fileNames.helpList.view(), [](fileio::File f) {
     WriteEntries(f);
     return true;

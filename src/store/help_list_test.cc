@@ -233,12 +233,49 @@ TEST_F(HelpListTest, ARunThatChangedNothingLeavesTheFileAsItWas) {
                                "Help.2.Command := 'Neu';", "Help.2.File    := 'HELP0001.TXT';"}));
 }
 
+// A list that is there but cannot be read would lose every entry it holds when written:
+// it is logged, and no change is ever written over it. It is not looked for elsewhere
+// either, where another VOTEHELP.CFG could stand in for it.
+TEST_F(HelpListTest, AListThatCannotBeReadIsNeverWritten) {
+  const Lines original = {"Help.1.Command := 'Urnen';", "Help.1.File := 'URNEN.TXT';"};
+  WriteList(original);
+  dir.Write("VOTEHELP.CFG", testing_support::Cp437Lines(
+                                {"Help.1.Command := 'Anders';", "Help.1.File := 'ANDERS.TXT';"}));
+  fileio::SetFaultForTesting(fileio::Fault::kOpen, 1, EIO);
+  ReadHelpfiles();
+  fileio::SetFaultForTesting(fileio::Fault::kNone);
+  EXPECT_FALSE(runlog::runFlags.helpListRead);
+  state::HelpEntry* entry = nullptr;
+  text::FixedText<256> path;
+  EXPECT_FALSE(FindHelpEntry("Anders", entry, path));
+  ASSERT_TRUE(AddHelpfile("Neu", "HELP0001.TXT"));
+  EXPECT_FALSE(WriteHelpfiles());
+  EXPECT_EQ(ListFile(), original);
+  fileio::FlushFile(runlog::logFile);
+  EXPECT_EQ(testing_support::SplitCrlfLines(dir.Read("TALLYRIX.LOG")),
+            (Lines{" * (ReadHelpfiles): Konnte Datei 'HELP\\VOTEHELP.CFG' nicht lesen!",
+                   std::string(" * (WriteHelpfiles): Datei 'HELP\\VOTEHELP.CFG' wurde nicht "
+                               "gelesen und bleibt deshalb unverändert!"_cp)}));
+
+  // Missing, it is no error: the list starts empty and is written.
+  std::filesystem::remove(dir.Join("HELP/VOTEHELP.CFG"));
+  state::DisposeHelpLists();
+  config::DisposeConfig();
+  ASSERT_TRUE(state::CreateHelpLists());
+  std::filesystem::remove(dir.Join("VOTEHELP.CFG"));
+  ReadHelpfiles();
+  EXPECT_TRUE(runlog::runFlags.helpListRead);
+  ASSERT_TRUE(AddHelpfile("Neu", "HELP0001.TXT"));
+  EXPECT_TRUE(WriteHelpfiles());
+  EXPECT_EQ(ListFile(), (Lines{"Help.1.Command := 'Neu';", "Help.1.File    := 'HELP0001.TXT';"}));
+}
+
 TEST_F(HelpListTest, AListThatCannotBeWrittenLeavesTheOldFile) {
   const Lines original = {"Help.1.Command := 'Urnen';", "Help.1.File := 'URNEN.TXT';"};
   WriteList(original);
   ReadHelpfiles();
   ASSERT_TRUE(AddHelpfile("Neu", "HELP0001.TXT"));
-  for (const fileio::Fault fault : {fileio::Fault::kOpen, fileio::Fault::kWrite,
+  for (const fileio::Fault fault : {fileio::Fault::kOpen, fileio::Fault::kFlush,
                                     fileio::Fault::kFsync, fileio::Fault::kRename}) {
     SCOPED_TRACE(static_cast<int>(fault));
     fileio::SetFaultForTesting(fault, 1, ENOSPC);

@@ -191,11 +191,17 @@ void NextMessageId(text::Text id) {
 }
 
 void BeginMail(state::MailRecord& mail, text::Text id) {
-  if (text::Find(mail.refId, "@") == text::kNotFound) mail.refId = {};
-  writer.partNumber = 1;
   text::FixedText<32> first;
   NextMessageId(first);
   text::Assign(id, first);
+  BeginMailWithId(mail, first.view());
+}
+
+void BeginMailWithId(state::MailRecord& mail, std::string_view id) {
+  if (text::Find(mail.refId, "@") == text::kNotFound) mail.refId = {};
+  writer.partNumber = 1;
+  text::FixedText<32> first;
+  text::Assign(first, id);
   WritePartHeader(mail, first);
   writer.savedMail = mail;
   writer.previousPartId = first;

@@ -44,6 +44,9 @@ void NextMessageId(text::Text id);
 // since only identifiers the box gave can be referred to.
 // REQUIRES: no mail is open.
 void BeginMail(state::MailRecord& mail, text::Text id);
+// BeginMail under an identifier drawn before by NextMessageId: for a mail whose identifier
+// is stored before the mail is written.
+void BeginMailWithId(state::MailRecord& mail, std::string_view id);
 // Appends s to the body line being built.
 void WriteMailText(std::string_view s);
 // WriteMailText(s), then EndMailLine().

@@ -113,17 +113,15 @@ text::FixedText<256> SysopAlias(std::string_view address) {
 
 }  // namespace
 
-bool leaderListRead = true;
-
 bool ReadChefs() {
   ReadSettingsLeaders();
-  leaderListRead = ReadListFile();
-  return leaderListRead;
+  runlog::runFlags.leaderListRead = ReadListFile();
+  return runlog::runFlags.leaderListRead;
 }
 
-bool WriteChefs(bool listRead) {
+bool WriteChefs() {
   const std::string_view name = runlog::fileNames.leaderList.view();
-  if (!listRead) {
+  if (!runlog::runFlags.leaderListRead) {
     runlog::LogLine(" * (WriteChefs): Cheffile '", name,
                     "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
     return false;

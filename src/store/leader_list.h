@@ -19,18 +19,17 @@ namespace store {
 
 // Fills the table from the settings, then from the list file (runlog::fileNames.leaderList),
 // until 32 entries are used. A missing file is no error.
-// FALSE when the file exists but cannot be read; the answer is also kept in leaderListRead.
+// FALSE when the file exists but cannot be read; the answer is also kept in
+// runlog::runFlags.leaderListRead.
 // REQUIRES: the table is empty (state::InitLeaderTable).
 bool ReadChefs();
 
-// What the last ReadChefs answered: a list that could not be read must never be written.
-extern bool leaderListRead;
-
 // Replaces the list file by the list entries of the table, atomically: when the new file
 // cannot be written, the old one stays and every entry not written is logged. A table
-// without list entries removes the file. A list that could not be read (listRead FALSE) is
-// left alone, since the table lacks its entries. TRUE when the new list is on disk.
-bool WriteChefs(bool listRead);
+// without list entries removes the file. A list that could not be read
+// (runlog::runFlags.leaderListRead FALSE) is left alone, since the table lacks its entries.
+// TRUE when the new list is on disk.
+bool WriteChefs();
 
 // TRUE and index := the entry of the leader the address belongs to: its own entry, the
 // entry of the name it has at the box where it is a sysop, or else, for any sysop, an

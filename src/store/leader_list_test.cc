@@ -43,7 +43,9 @@ Entries Table() {
   return entries;
 }
 
+// The table as if the list had been read.
 void SetTable(const Entries& entries) {
+  runlog::runFlags.leaderListRead = true;
   state::InitLeaderTable();
   for (const Entry& e : entries) {
     ASSERT_TRUE(AddLeader(e.name, static_cast<state::LeaderSource>(e.source)));
@@ -100,7 +102,7 @@ TEST_F(LeaderListTest, ReadsSettingsThenListAndWritesTheListBack) {
                               {"Dora Nix @ XY4", state::LeaderSource::kFromList},
                               {"mil Weg @ XY5", state::LeaderSource::kFromList}}));
 
-  WriteChefs(true);
+  WriteChefs();
   EXPECT_EQ(dir.Read("TALLYRIX.ALS"), Lines({"+:Anna Beispiel @ XY1", "1:Bert Muster @ XY2",
                                              "+:Dora Nix @ XY4", "+:mil Weg @ XY5"}));
   EXPECT_EQ(Log(), "");
@@ -116,7 +118,7 @@ TEST_F(LeaderListTest, TakesTheFirst32Leaders) {
   ASSERT_EQ(entries.size(), 32u);
   EXPECT_EQ(entries.back().name, "Leiter 30 @ XY1");
 
-  WriteChefs(true);
+  WriteChefs();
   const std::string written = dir.Read("TALLYRIX.ALS");
   EXPECT_EQ(written.substr(written.size() - 19), "+:Leiter 30 @ XY1\r\n");
   EXPECT_EQ(written.find("Carl"), std::string::npos);
@@ -125,9 +127,9 @@ TEST_F(LeaderListTest, TakesTheFirst32Leaders) {
 TEST_F(LeaderListTest, TableWithoutListEntriesRemovesTheFile) {
   dir.Write("TALLYRIX.ALS", Lines({"+:Anna Beispiel @ XY1"}));
   SetTable({{"Carl Frei @ XY3", state::LeaderSource::kFromSettings}});
-  WriteChefs(true);
+  WriteChefs();
   EXPECT_FALSE(dir.Exists("TALLYRIX.ALS"));
-  WriteChefs(true);  // nothing to delete: no error
+  WriteChefs();  // nothing to delete: no error
   EXPECT_FALSE(dir.Exists("TALLYRIX.ALS"));
   EXPECT_EQ(Log(), "");
 }
@@ -136,11 +138,11 @@ TEST_F(LeaderListTest, WriteFailureIsLoggedForEveryEntryAndLeavesNoNewFile) {
   SetTable({{"Anna Beispiel @ XY1", state::LeaderSource::kFromList},
             {"Bert Muster @ XY2", state::LeaderSource::kOneTime}});
   text::Assign(runlog::fileNames.leaderList, "FEHLT\\TALLYRIX.ALS");
-  WriteChefs(true);
+  WriteChefs();
   // A directory in the way of the rename: the new file is dropped, nothing else changes.
   std::filesystem::create_directory(dir.Join("BESETZT"));
   text::Assign(runlog::fileNames.leaderList, "BESETZT");
-  WriteChefs(true);
+  WriteChefs();
   EXPECT_TRUE(std::filesystem::is_directory(dir.Join("BESETZT")));
   EXPECT_EQ(Log(),
             Lines({" * (WriteChefs): Konnte Cheffile 'FEHLT\\TALLYRIX.ALS' nicht neu anlegen!",
@@ -166,7 +168,8 @@ TEST_F(LeaderListTest, UnreadableListIsLeftAlone) {
   }
   EXPECT_FALSE(ReadChefs());
   AddLeader("Bert Muster @ XY2", state::LeaderSource::kFromList);
-  EXPECT_FALSE(WriteChefs(false));
+  EXPECT_FALSE(runlog::runFlags.leaderListRead);
+  EXPECT_FALSE(WriteChefs());
   std::filesystem::permissions(dir.Join("TALLYRIX.ALS"), std::filesystem::perms::owner_read);
   EXPECT_EQ(dir.Read("TALLYRIX.ALS"), list);
   EXPECT_EQ(Log(), Lines({" * (WriteChefs): Cheffile 'TALLYRIX.ALS' wurde nicht gelesen und "

@@ -1,6 +1,6 @@
 // A run in which a ballot handler reads one mail: the mail-writing fixture with an OUTFILE
-// that holds that mail, read up to its first body line, an empty ballot table and the
-// settings of a small box TEST.
+// that holds that mail, read up to its first body line, an empty ballot table as if read
+// from the data file TALLYRIX.DAT of the directory, and the settings of a small box TEST.
 #ifndef TALLYRIX_TESTS_SUPPORT_BALLOT_MAIL_FIXTURE_H_
 #define TALLYRIX_TESTS_SUPPORT_BALLOT_MAIL_FIXTURE_H_
 
@@ -27,6 +27,7 @@ class BallotMailTest : public MailWriterTest {
   void SetUp() override {
     MailWriterTest::SetUp();
     state::InitBallotTable();
+    runlog::runFlags.datafileRead = true;
     state::InitLeaderTable();
     state::ClearMail(state::currentMail);
     mail::InitOutfileReader();
