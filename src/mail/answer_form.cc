@@ -18,6 +18,13 @@ void CopyTemplate(fileio::File file) {
   text::FixedText<kTemplateLineCapacity> line;
   while (!fileio::AtEnd(file)) {
     fileio::ReadLine(file, line);
+    // Most template lines hold no placeholder (they all begin with "#"): such a line is
+    // measured once and written as read.
+    const std::string_view read = line.view();
+    if (read.find('#') == std::string_view::npos) {
+      store::WriteMailLine(read);
+      continue;
+    }
     state::FillPlaceholders(line);
     store::WriteMailLine(line);
   }
