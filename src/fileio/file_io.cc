@@ -228,11 +228,12 @@ char CurrentByte(const OpenFileRecord& r) {
   return r.buffer[r.position - r.bufferStart];
 }
 
-// The length of the text in front of the first CR, LF or Ctrl-Z of data[0, n), or n. All
-// three are control characters, which text lines hardly hold otherwise: eight bytes at a
+// The length of the text in front of the first CR, LF or Ctrl-Z of data[0, n), or n; a NUL
+// in front of it is noted in nul (the offset from data), as the line's text ends there. All
+// of them are control characters, which text lines hardly hold otherwise: eight bytes at a
 // time are tested for any byte below 32, and only such a byte is looked at by itself. This
 // is the inner loop of every line read, and lines are too short for a search per stop byte.
-std::size_t LineTextLength(const char* data, std::size_t n) {
+std::size_t LineTextLength(const char* data, std::size_t n, std::size_t& nul) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
   std::size_t i = 0;
@@ -251,11 +252,14 @@ std::size_t LineTextLength(const char* data, std::size_t n) {
     const std::size_t at = i + static_cast<std::size_t>(first) / 8;
     const char c = data[at];
     if (c == '\n' || c == '\r' || c == kCtrlZ) return at;
+    if (c == '\0' && nul == std::string_view::npos) nul = at;
     i = at + 1;
   }
   for (; i < n; ++i) {
     const char c = data[i];
+    if (static_cast<unsigned char>(c) >= 32) continue;
     if (c == '\n' || c == '\r' || c == kCtrlZ) return i;
+    if (c == '\0' && nul == std::string_view::npos) nul = i;
   }
   return n;
 }
@@ -509,15 +513,21 @@ std::int16_t FileStatus(File f) {
   return f == nullptr ? kNoFile : f->status;
 }
 
-void ReadLine(File f, text::Text s) {
-  if (s.empty()) return;
+std::size_t ReadLine(File f, text::Text s) {
+  if (s.empty()) return 0;
   PrepareToRead(*f);
   const std::size_t limit = s.size() - 1;
   std::size_t stored = 0;
+  std::size_t nul = std::string_view::npos;
   while (stored < limit && EnsureByte(*f)) {
     const char* ahead = f->buffer.data() + (f->position - f->bufferStart);
-    const std::size_t n = std::min<std::size_t>(BytesAhead(*f), limit - stored);
-    const std::size_t text = LineTextLength(ahead, n);
+    const std::size_t available = BytesAhead(*f);
+    const std::size_t n = std::min<std::size_t>(available, limit - stored);
+    std::size_t nulAhead = std::string_view::npos;
+    const std::size_t text = LineTextLength(ahead, n, nulAhead);
+    if (nul == std::string_view::npos && nulAhead != std::string_view::npos) {
+      nul = stored + nulAhead;
+    }
     std::memcpy(s.data() + stored, ahead, text);
     stored += text;
     f->position += static_cast<std::uint32_t>(text);
@@ -528,11 +538,16 @@ void ReadLine(File f, text::Text s) {
     ++f->position;
     if (stop != kCtrlZ) {
       const char partner = stop == '\r' ? '\n' : '\r';
-      if (EnsureByte(*f) && CurrentByte(*f) == partner) ++f->position;
+      if (text + 1 < available) {
+        if (ahead[text + 1] == partner) ++f->position;
+      } else if (EnsureByte(*f) && CurrentByte(*f) == partner) {
+        ++f->position;
+      }
     }
     break;
   }
   s[stored] = '\0';
+  return std::min(stored, nul);
 }
 
 void ReadBytes(File f, void* buffer, std::uint32_t n, std::uint32_t& got) {

@@ -55,8 +55,9 @@ bool CanReposition(File f);
 bool AtEnd(File f);
 std::int16_t FileStatus(File f);
 
-// Reads one line into s (capacity C = s.size(); at most C-1 characters and a NUL).
-void ReadLine(File f, text::Text s);
+// Reads one line into s (capacity C = s.size(); at most C-1 characters and a NUL) and
+// answers the length of its text, which ends at the first NUL the line holds.
+std::size_t ReadLine(File f, text::Text s);
 void ReadBytes(File f, void* buffer, std::uint32_t n, std::uint32_t& got);
 void WriteChar(File f, char ch);
 void WriteBytes(File f, const void* buffer, std::uint32_t n, std::uint32_t& put);

@@ -1,5 +1,10 @@
 #include "mail/answer_form.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "fileio/file_io.h"
 #include "runlog/log.h"
 #include "runlog/run_state.h"
@@ -14,20 +19,101 @@ namespace {
 
 constexpr std::size_t kTemplateLineCapacity = 1025;
 
-void CopyTemplate(fileio::File file) {
+// A reply reads its template anew, as the operator may edit it at any time; but most runs
+// answer many mails from a few templates, so the lines of each template read are kept with
+// the bytes they came from. When a template's bytes are those of the last time, its lines
+// are not split and measured again: the lines without a placeholder are kept as they go
+// into the INFILE.
+constexpr std::size_t kCachedTemplates = 32;
+constexpr std::uint32_t kLargestCachedTemplate = 64 * 1024;
+
+struct TemplateLine {
+  bool placeholders = false;  // holds a "#": filled for every mail
+  std::string text;           // with placeholders: the line's text; else its INFILE form
+};
+
+struct CachedTemplate {
+  std::string name;
+  std::string bytes;
+  std::vector<TemplateLine> lines;
+};
+
+std::vector<CachedTemplate> cachedTemplates;
+std::string templateBytes;  // the template being read
+
+void WriteWithPlaceholders(std::string_view text) {
+  text::FixedText<kTemplateLineCapacity> line;
+  text::Assign(line, text);
+  state::FillPlaceholders(line);
+  store::WriteMailLine(line);
+}
+
+void WriteCachedLines(const CachedTemplate& cached) {
+  for (const TemplateLine& line : cached.lines) {
+    if (line.placeholders) {
+      WriteWithPlaceholders(line.text);
+    } else {
+      store::WriteFormedMailLine(line.text);
+    }
+  }
+}
+
+// Reads and writes the template line by line; keeps its lines in cached when given.
+void CopyTemplateLines(fileio::File file, CachedTemplate* cached) {
   text::FixedText<kTemplateLineCapacity> line;
   while (!fileio::AtEnd(file)) {
-    fileio::ReadLine(file, line);
     // Most template lines hold no placeholder (they all begin with "#"): such a line is
-    // measured once and written as read.
-    const std::string_view read = line.view();
-    if (read.find('#') == std::string_view::npos) {
-      store::WriteMailLine(read);
-      continue;
+    // written as read.
+    const std::string_view read(line.data(), fileio::ReadLine(file, line));
+    const bool placeholders = read.find('#') != std::string_view::npos;
+    if (cached != nullptr) {
+      TemplateLine& kept = cached->lines.emplace_back();
+      kept.placeholders = placeholders;
+      kept.text = placeholders ? std::string(read) : ":" + std::string(read) + "\r\n";
     }
-    state::FillPlaceholders(line);
-    store::WriteMailLine(line);
+    if (placeholders) {
+      state::FillPlaceholders(line);
+      store::WriteMailLine(line);
+    } else {
+      store::WriteMailLine(read);
+    }
   }
+}
+
+void CopyTemplate(fileio::File file, std::string_view name) {
+  const std::uint32_t length = fileio::FileLength(file);
+  if (!fileio::CanReposition(file) || length > kLargestCachedTemplate) {
+    CopyTemplateLines(file, nullptr);
+    return;
+  }
+  templateBytes.resize(length);
+  std::uint32_t got = 0;
+  fileio::ReadBytes(file, templateBytes.data(), length, got);
+  auto cached = std::find_if(cachedTemplates.begin(), cachedTemplates.end(),
+                             [name](const CachedTemplate& c) { return c.name == name; });
+  if (got == length && cached != cachedTemplates.end() && cached->bytes == templateBytes) {
+    WriteCachedLines(*cached);
+    return;
+  }
+  // New or changed: read again, line by line. The lines are kept only when the file still
+  // holds the bytes read first, so that a template edited while it is read is not kept
+  // with lines that are not its own.
+  fileio::SetPos(file, fileio::Origin::kFromStart, 0);
+  if (got != length) {
+    CopyTemplateLines(file, nullptr);
+    return;
+  }
+  CachedTemplate fresh;
+  CopyTemplateLines(file, &fresh);
+  if (cached != cachedTemplates.end()) cachedTemplates.erase(cached);
+  fileio::SetPos(file, fileio::Origin::kFromStart, 0);
+  std::string again(length, '\0');
+  fileio::ReadBytes(file, again.data(), length, got);
+  if (got != length || again != templateBytes) return;
+  if (cachedTemplates.size() == kCachedTemplates) cachedTemplates.erase(cachedTemplates.begin());
+  fresh.name = name;
+  fresh.bytes = std::move(again);
+  cachedTemplates.push_back(std::move(fresh));
 }
 
 }  // namespace
@@ -57,7 +143,7 @@ void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateNa
   }
   text::FixedText<32> id;
   store::BeginMail(state::replyMail, id);
-  CopyTemplate(file);
+  CopyTemplate(file, name);
   store::EndMail();
   fileio::CloseFile(file);
   runlog::TraceLine(" ' (DoAnswerForm): Datei geschlossen");

@@ -139,6 +139,47 @@ TEST_F(AnswerFormTest, LongTemplateLineArrivesAsTwoBodyLines) {
   EXPECT_EQ(lines[6], ":xxxxxx");
 }
 
+// The body lines of every reply in the INFILE, one list per mail part.
+std::vector<Lines> Bodies(const Lines& infile) {
+  std::vector<Lines> bodies;
+  for (const std::string& line : infile) {
+    if (line.rfind("#", 0) == 0) bodies.emplace_back();
+    if (line.rfind(":", 0) == 0 && !bodies.empty()) bodies.back().push_back(line);
+  }
+  return bodies;
+}
+
+TEST_F(AnswerFormTest, EveryReplyHasTheTemplateAsItIsOnDiskThen) {
+  // The second version has the first one's length; the last reply reads it once more.
+  const std::string versions[] = {"Erste  #BETREFF\r\nZeile A\r\n",
+                                  "Zweite #BETREFF\r\nZeile B\r\n",
+                                  "Zweite #BETREFF\r\nZeile B\r\n"};
+  for (const std::string& version : versions) {
+    dir.Write("TEMPLATE/UNKNOWN.TXT", version);
+    SendUnknownCommandReply(Incoming());
+  }
+  const std::vector<Lines> bodies = Bodies(Infile());
+  ASSERT_EQ(bodies.size(), 3u);
+  EXPECT_EQ(bodies[0], (Lines{":Erste  Wahlen", ":Zeile A", ":", kClosingLine}));
+  EXPECT_EQ(bodies[1], (Lines{":Zweite Wahlen", ":Zeile B", ":", kClosingLine}));
+  EXPECT_EQ(bodies[2], bodies[1]);
+}
+
+TEST_F(AnswerFormTest, ARepeatedTemplateIsSplitIntoPartsAsTheFirstTime) {
+  dir.Write("TEMPLATE/UNKNOWN.TXT", "eins\r\nzwei #BETREFF\r\ndrei\r\nvier\r\nfünf\r\n"_cp);
+  state::settings.maxMessageSize = 14;
+  SendUnknownCommandReply(Incoming());
+  SendUnknownCommandReply(Incoming());
+  const std::vector<Lines> parts = Bodies(Infile());
+  ASSERT_EQ(parts.size() % 2, 0u);
+  const auto half = static_cast<std::ptrdiff_t>(parts.size() / 2);
+  const std::vector<Lines> first(parts.begin(), parts.begin() + half);
+  EXPECT_EQ(std::vector<Lines>(parts.begin() + half, parts.end()), first);
+  ASSERT_GT(first.size(), 2u);
+  EXPECT_EQ(first[0], (Lines{":eins"}));
+  EXPECT_EQ(first[1], (Lines{":zwei Wahlen"}));
+}
+
 TEST_F(AnswerFormTest, DebugModeTracesOpenAndClose) {
   runlog::runFlags.debugMode = true;
   dir.Write("TEMPLATE/NOT_AL.TXT", "");

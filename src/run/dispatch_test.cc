@@ -14,6 +14,7 @@
 #include "state/help_lists.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
+#include "store/help_list.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/mail_writer_fixture.h"
 #include "text/cp437.h"
@@ -236,10 +237,7 @@ TEST_F(DispatchTest, WithoutTheLocalBoxNameEveryMailIsFromOutside) {
 TEST_F(DispatchTest, HelpEntriesAreTriedAfterTheFixedWords) {
   ASSERT_TRUE(state::CreateHelpLists());
   for (const char* command : {"Hilfe Liste", "Übersicht", "Urnen", "urnen"}) {
-    state::HelpEntry entry;
-    text::Assign(entry.command, text::Utf8ToCp437(command));
-    text::Assign(entry.file, "HELP0001.TXT");
-    ASSERT_TRUE(text::Append(*state::helpEntries, entry));
+    ASSERT_TRUE(store::AddHelpfile(text::Utf8ToCp437(command), "HELP0001.TXT"));
   }
   Lines outfile = Mail("A1", "uebersicht");
   for (const char* subject : {"Hilfe Liste", "URNEN", "Urnen bitte"}) {

@@ -16,7 +16,10 @@ enum class HelpAccess : std::uint8_t { kWorld = 0, kMausNet = 1, kSysop = 2, kCh
 
 struct HelpEntry {
   text::FixedText<41> command;  // the subject that requests the text
-  text::FixedText<1024> info;   // its line in the list of help texts
+  // The command folded as subjects are compared with it, so that the lookup on every
+  // mail's subject folds only the subject.
+  text::FixedText<41> key;
+  text::FixedText<1024> info;  // its line in the list of help texts
   text::FixedText<256> file;
   HelpAccess access = HelpAccess::kWorld;
   bool hidden = false;  // not shown in the list of help texts

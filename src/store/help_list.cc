@@ -228,6 +228,7 @@ bool AddHelpfile(std::string_view command, std::string_view file) {
     text::Assign(entry.command, AsWritten(number, "Command", entry.command.view()));
     text::Assign(entry.file, AsWritten(number, "File", file));
   }
+  entry.key = HelpCommandKey(entry.command);
   if (!text::Append(*state::helpEntries, std::move(entry))) return false;
   listChanged = true;
   return true;
@@ -250,10 +251,7 @@ bool FindHelpEntry(std::string_view command, state::HelpEntry*& entry, text::Tex
   const text::FixedText<41> wanted = HelpCommandKey(command);
   entry = text::Search(
       *state::helpEntries, false,
-      [&wanted](const state::HelpEntry& e, std::string_view) {
-        return HelpCommandKey(e.command) == wanted;
-      },
-      command);
+      [&wanted](const state::HelpEntry& e, std::string_view) { return e.key == wanted; }, command);
   if (entry == nullptr) return false;
   HelpTextPath(*entry, path);
   return true;

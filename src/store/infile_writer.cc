@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr std::uint32_t kLetterRange = 308915776;  // 26^6
 constexpr std::size_t kLineCapacity = 1 + kMailLineText;
+// A mail line goes out with its line end in one piece.
+constexpr std::size_t kLineBuffer = kLineCapacity + 2;
 
 struct WriterState {
   std::uint32_t counter = 0;     // C
@@ -25,7 +28,7 @@ struct WriterState {
   state::MailRecord savedMail;   // headers of the parts after the first
   std::uint16_t partNumber = 0;  // 1 for the first part of the current mail
   text::FixedText<32> previousPartId;
-  std::array<char, kLineCapacity> line{};  // always begins with ":"
+  std::array<char, kLineBuffer> line{};  // always begins with ":"
   std::size_t lineLength = 0;
   std::uint32_t partSize = 0;  // body bytes of the current part, CR LF included
 };
@@ -33,8 +36,11 @@ struct WriterState {
 WriterState writer;
 
 // The log writers keep quiet without a log; the INFILE writer does the same without INFILE.
+// Every piece of a header is a field's text or a literal, none with a NUL to cut it.
 void Put(std::string_view s) {
-  if (runlog::infileHandle != nullptr) fileio::WriteString(runlog::infileHandle, s);
+  if (runlog::infileHandle == nullptr) return;
+  std::uint32_t put = 0;
+  fileio::WriteBytes(runlog::infileHandle, s.data(), static_cast<std::uint32_t>(s.size()), put);
 }
 
 void PutLineEnd() {
@@ -106,7 +112,9 @@ void WritePartHeader(const state::MailRecord& m, std::string_view id) {
   PutField('E', m.dateTime);
   if (!m.group.empty()) {
     PutField('G', m.group);
-    PutField('D', {&m.distribution, 1});
+    Put("D");
+    Put(text::View({&m.distribution, 1}));
+    PutLineEnd();
   }
   runlog::FlushInDebugMode(runlog::infileHandle);
 }
@@ -209,7 +217,7 @@ void BeginMailWithId(state::MailRecord& mail, std::string_view id) {
 }
 
 void WriteMailText(std::string_view s) {
-  const std::size_t room = writer.line.size() - writer.lineLength;
+  const std::size_t room = kLineCapacity - writer.lineLength;
   const std::size_t n = s.size() < room ? s.size() : room;
   s.copy(writer.line.data() + writer.lineLength, n);
   writer.lineLength += n;
@@ -220,17 +228,50 @@ void WriteMailLine(std::string_view s) {
   EndMailLine();
 }
 
-void EndMailLine() {
-  const std::uint32_t size = static_cast<std::uint32_t>(writer.lineLength) + 2;
+namespace {
+
+// Starts the next part when a body line of size bytes (CR LF included) would not fit.
+void MakeRoomFor(std::uint32_t size) {
   // Signed and wide: a negative MaxMessageSize splits like 0 does.
   if (std::int64_t{writer.partSize} + size > std::int64_t{state::settings.maxMessageSize}) {
     StartNextPart();
   }
-  Put({writer.line.data(), writer.lineLength});
-  PutLineEnd();
+}
+
+}  // namespace
+
+void EndMailLine() {
+  const std::uint32_t size = static_cast<std::uint32_t>(writer.lineLength) + 2;
+  MakeRoomFor(size);
+  // What the line holds behind a NUL is not written, as for every text.
+  const char* const text = writer.line.data();
+  const void* nul = std::memchr(text, '\0', writer.lineLength);
+  if (runlog::infileHandle != nullptr) {
+    std::uint32_t put = 0;
+    if (nul == nullptr) {
+      writer.line[writer.lineLength] = '\r';
+      writer.line[writer.lineLength + 1] = '\n';
+      fileio::WriteBytes(runlog::infileHandle, text, writer.lineLength + 2, put);
+    } else {
+      fileio::WriteBytes(runlog::infileHandle, text, static_cast<const char*>(nul) - text, put);
+      PutLineEnd();
+    }
+  }
   writer.partSize += size;
   runlog::FlushInDebugMode(runlog::infileHandle);
   ResetLine();
+}
+
+void WriteFormedMailLine(std::string_view formed) {
+  if (writer.lineLength != 1) {
+    WriteMailLine(formed.substr(1, formed.size() - 3));
+    return;
+  }
+  const auto size = static_cast<std::uint32_t>(formed.size());
+  MakeRoomFor(size);
+  Put(formed);
+  writer.partSize += size;
+  runlog::FlushInDebugMode(runlog::infileHandle);
 }
 
 void EndMail() {
