@@ -2,7 +2,8 @@
 # Runs fuzz targets for a while over their seed corpora and reports their speed.
 #   fuzz/run_all.sh [seconds per target] [build directory] [target ...]
 # Without targets, every *_fuzzer.cc of this directory. RUNS=n stops a target after n
-# executions, if that comes before its time is up.
+# executions, if that comes before its time is up; TIMEOUT=s is the time one input may take
+# (10 s; more for a run that is paused now and then).
 # New inputs go to a scratch corpus beside the build, never into the repository's seeds;
 # a crash leaves its input as crash-* in the scratch directory and fails the script.
 set -euo pipefail
@@ -25,7 +26,7 @@ for target in "${targets[@]}"; do
   binary="$build/fuzz/$target"
   work="$scratch/$target"
   mkdir -p "$work/corpus"
-  args=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -timeout=10
+  args=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -timeout="${TIMEOUT:-10}"
         -rss_limit_mb=2048 -artifact_prefix="$work/")
   [ -n "${RUNS:-}" ] && args+=(-runs="$RUNS")
   [ -f "fuzz/$target.dict" ] && args+=(-dict="$root/fuzz/$target.dict")

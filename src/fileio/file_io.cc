@@ -519,7 +519,7 @@ std::size_t ReadLine(File f, text::Text s) {
   const std::size_t limit = s.size() - 1;
   std::size_t stored = 0;
   std::size_t nul = std::string_view::npos;
-  while (stored < limit && EnsureByte(*f)) {
+  while (stored < limit && (BytesAhead(*f) > 0 || EnsureByte(*f))) {
     const char* ahead = f->buffer.data() + (f->position - f->bufferStart);
     const std::size_t available = BytesAhead(*f);
     const std::size_t n = std::min<std::size_t>(available, limit - stored);

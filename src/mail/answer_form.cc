@@ -27,9 +27,10 @@ constexpr std::size_t kTemplateLineCapacity = 1025;
 constexpr std::size_t kCachedTemplates = 32;
 constexpr std::uint32_t kLargestCachedTemplate = 64 * 1024;
 
+// A line with a placeholder, or the lines between two such.
 struct TemplateLine {
   bool placeholders = false;  // holds a "#": filled for every mail
-  std::string text;           // with placeholders: the line's text; else its INFILE form
+  std::string text;           // with placeholders: the line's text; else their INFILE form
 };
 
 struct CachedTemplate {
@@ -53,7 +54,7 @@ void WriteCachedLines(const CachedTemplate& cached) {
     if (line.placeholders) {
       WriteWithPlaceholders(line.text);
     } else {
-      store::WriteFormedMailLine(line.text);
+      store::WriteFormedMailLines(line.text);
     }
   }
 }
@@ -67,9 +68,15 @@ void CopyTemplateLines(fileio::File file, CachedTemplate* cached) {
     const std::string_view read(line.data(), fileio::ReadLine(file, line));
     const bool placeholders = read.find('#') != std::string_view::npos;
     if (cached != nullptr) {
-      TemplateLine& kept = cached->lines.emplace_back();
-      kept.placeholders = placeholders;
-      kept.text = placeholders ? std::string(read) : ":" + std::string(read) + "\r\n";
+      std::vector<TemplateLine>& kept = cached->lines;
+      if (placeholders || kept.empty() || kept.back().placeholders) {
+        kept.push_back({placeholders, {}});
+      }
+      if (placeholders) {
+        kept.back().text = read;
+      } else {
+        kept.back().text.append(":").append(read).append("\r\n");
+      }
     }
     if (placeholders) {
       state::FillPlaceholders(line);

@@ -51,8 +51,7 @@ void Reposition() {
 // Stores where the line begins, then reads it. At the end of the file the line is empty.
 std::string_view NextLine() {
   outfilePos = fileio::GetPos(runlog::outfileHandle);
-  fileio::ReadLine(runlog::outfileHandle, lineBuffer);
-  return lineBuffer.view();
+  return {lineBuffer.data(), fileio::ReadLine(runlog::outfileHandle, lineBuffer)};
 }
 
 bool BeginsWith(std::string_view line, char c) {

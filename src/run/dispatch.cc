@@ -143,11 +143,19 @@ std::string_view WordOf(const Command& command) {
   }
 }
 
-bool Matches(const Command& command, std::string_view subject) {
+// lead: the subject's first non-blank character in upper case ('\0' when it has none).
+bool Matches(const Command& command, std::string_view subject, char lead) {
   switch (command.kind) {
     case Word::kFixed:
-    case Word::kHelpListSetting:
-      return text::MatchCommand(WordOf(command), subject);
+    case Word::kHelpListSetting: {
+      const std::string_view word = WordOf(command);
+      // Every mail is tried against every word: one that begins with another character
+      // than the subject's first one is passed over at once.
+      if (!word.empty() && word.front() != ' ' && text::ToUpper(word.front()) != lead) {
+        return false;
+      }
+      return text::MatchCommand(word, subject);
+    }
     case Word::kHelpEntry: {
       state::HelpEntry* entry = nullptr;
       text::FixedText<256> path;
@@ -179,9 +187,11 @@ void LogCommand(const Command& command, std::string_view subject) {
 
 void RunCommand(state::MailRecord& mail) {
   const std::string_view subject = mail.subject.view();
+  const std::size_t start = subject.find_first_not_of(' ');
+  const char lead = start == std::string_view::npos ? '\0' : text::ToUpper(subject[start]);
   for (const Command& command : kCommands) {
     if (command.ballotCommand && !state::settings.enableVoteFunctions) continue;
-    if (!Matches(command, subject)) continue;
+    if (!Matches(command, subject, lead)) continue;
     LogCommand(command, subject);
     if (command.handler != nullptr) command.handler(mail);
     return;
@@ -190,11 +200,7 @@ void RunCommand(state::MailRecord& mail) {
 
 // The mail's log line is begun here and ended by whatever becomes of the mail.
 void ProcessMail(state::MailRecord& mail) {
-  runlog::LogPart(" < MId: ");
-  runlog::LogPart(mail.msgId);
-  runlog::LogPart(" von ");
-  runlog::LogPart(mail.sender);
-  runlog::LogPart(": ");
+  runlog::LogParts({" < MId: ", mail.msgId, " von ", mail.sender, ": "});
   if (!state::settings.allowRemoteAccess && !state::IsLocalAddress(mail.sender)) {
     runlog::LogLine(" *Zugriff von außen abgewiesen*"_cp);
     return;

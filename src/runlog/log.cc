@@ -1,5 +1,8 @@
 #include "runlog/log.h"
 
+#include <array>
+#include <cstdint>
+
 #include "dates/date_time.h"
 #include "runlog/run_state.h"
 #include "text/console.h"
@@ -24,6 +27,28 @@ void LogPart(std::string_view s) {
   if (runFlags.logToStdout) text::ConsoleWrite(s);
 }
 
+void LogParts(std::initializer_list<std::string_view> pieces) {
+  if (logFile == nullptr) return;
+  std::array<char, 2048> joined;
+  std::size_t length = 0;
+  // Each piece ends at a NUL it may hold, as it would by itself; a flush after every
+  // write and the console echo keep the pieces apart.
+  bool apart = runFlags.debugMode || runFlags.logToStdout;
+  for (std::string_view piece : pieces) {
+    piece = piece.substr(0, piece.find('\0'));
+    if (piece.size() > joined.size() - length) apart = true;
+    if (apart) break;
+    piece.copy(joined.data() + length, piece.size());
+    length += piece.size();
+  }
+  if (apart) {
+    for (const std::string_view piece : pieces) LogPart(piece);
+    return;
+  }
+  std::uint32_t put = 0;
+  fileio::WriteBytes(logFile, joined.data(), static_cast<std::uint32_t>(length), put);
+}
+
 void LogLine(std::string_view s) {
   if (logFile == nullptr) return;
   fileio::WriteLine(logFile, s);
@@ -38,10 +63,19 @@ void LogLine(std::string_view head, std::string_view name, std::string_view tail
 }
 
 text::FixedText<24> Timestamp() {
-  text::FixedText<24> stamp;
-  text::Assign(stamp, dates::DateToString(dates::Today(), '.'));
-  text::Append(stamp, "  ");
-  text::Append(stamp, dates::TimeToString(dates::Now(), ':'));
+  // Every reply ends with one; within a second they are all the same.
+  static dates::Date lastDate{};
+  static dates::Time lastTime{};
+  static text::FixedText<24> stamp;
+  const dates::Date today = dates::Today();
+  const dates::Time now = dates::Now();
+  if (stamp.empty() || !(today == lastDate) || !(now == lastTime)) {
+    text::Assign(stamp, dates::DateToString(today, '.'));
+    text::Append(stamp, "  ");
+    text::Append(stamp, dates::TimeToString(now, ':'));
+    lastDate = today;
+    lastTime = now;
+  }
   return stamp;
 }
 

@@ -4,6 +4,7 @@
 #ifndef TALLYRIX_RUNLOG_LOG_H_
 #define TALLYRIX_RUNLOG_LOG_H_
 
+#include <initializer_list>
 #include <string_view>
 
 #include "fileio/file_io.h"
@@ -18,6 +19,9 @@ extern fileio::File logFile;
 // write in debug mode, echoed to the console with LOGTOSTDOUT.
 void LogPart(std::string_view s);
 void LogLine(std::string_view s);
+// LogPart of each piece in turn, written at once: for the mail lines that every mail
+// gets, made of many pieces.
+void LogParts(std::initializer_list<std::string_view> pieces);
 // The common line of an operation about a named thing: head + name + tail.
 void LogLine(std::string_view head, std::string_view name, std::string_view tail);
 // The clock now as "dd.mm.yyyy  hh:mm:ss", as the log, the banner line and the closing line

@@ -35,27 +35,36 @@ void ClearMail(MailRecord& mail) {
 
 void PrepareReply(const MailRecord& incoming) {
   // The incoming record may be replyMail itself, so read it before emptying.
-  const MailRecord in = incoming;
+  const auto id = incoming.id;
+  const auto msgId = incoming.msgId;
+  const auto sender = incoming.sender;
+  const auto subject = incoming.subject;
   replyMail = MailRecord{};
-  replyMail.refId = in.id;
-  replyMail.refMsgId = in.msgId;
-  replyMail.recipient = in.sender;
-  replyMail.subject = in.subject;
+  replyMail.refId = id;
+  replyMail.refMsgId = msgId;
+  replyMail.recipient = sender;
+  replyMail.subject = subject;
   text::Assign(replyMail.programName, runlog::kProgramName);
   replyMail.distribution = 'N';
 
   ClearPlaceholders();
-  PlaceholderValue(Placeholder::kAdresse) = in.sender;
-  PlaceholderValue(Placeholder::kBetreff) = in.subject;
+  PlaceholderValue(Placeholder::kAdresse) = sender;
+  PlaceholderValue(Placeholder::kBetreff) = subject;
   text::Assign(PlaceholderValue(Placeholder::kEingang), dates::DateToString(dates::Today(), '.'));
 }
 
 void FillPlaceholders(text::Text line) {
-  // Every placeholder word begins with "#"; most template lines hold none.
-  if (text::View(line).find('#') == std::string_view::npos) return;
+  // Every placeholder word begins with "#"; most template lines hold none, and once no "#"
+  // is left, no later word can be found.
+  std::string_view text = text::View(line);
+  if (text.find('#') == std::string_view::npos) return;
   for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
-    if (placeholderValues[i].empty()) continue;
+    if (placeholderValues[i].empty() || text.find(kPlaceholderWords[i]) == std::string_view::npos) {
+      continue;
+    }
     text::ReplaceFirst(line, kPlaceholderWords[i], placeholderValues[i]);
+    text = text::View(line);
+    if (text.find('#') == std::string_view::npos) return;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "store/infile_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -52,26 +53,29 @@ std::string_view Decimal(std::uint16_t n, std::array<char, 8>& digits) {
   return {digits.data(), static_cast<std::size_t>(result.ptr - digits.data())};
 }
 
-void PutField(char key, std::string_view field) {
-  if (field.empty()) return;
-  const char keyText[1] = {key};
-  Put({keyText, 1});
-  Put(field);
-  PutLineEnd();
-}
+// A part's header is put together here and written at once; its fields cannot fill it.
+struct HeaderText {
+  std::array<char, 4096> bytes;
+  std::size_t length = 0;
+
+  void Add(std::string_view s) {
+    const std::size_t n = std::min(s.size(), bytes.size() - length);
+    s.copy(bytes.data() + length, n);
+    length += n;
+  }
+  void EndLine() { Add("\r\n"); }
+  void Field(char key, std::string_view field) {
+    if (field.empty()) return;
+    Add({&key, 1});
+    Add(field);
+    EndLine();
+  }
+};
 
 void LogPartHeader(const state::MailRecord& m, std::string_view id) {
-  runlog::LogPart(" > ");
-  runlog::LogPart(id);
-  runlog::LogPart(": ");
-  runlog::LogPart(m.sender);
-  if (!m.group.empty()) {
-    runlog::LogPart(" in ");
-    runlog::LogLine(m.group);
-  } else {
-    runlog::LogPart(" an ");
-    runlog::LogLine(m.recipient);
-  }
+  const bool group = !m.group.empty();
+  runlog::LogParts({" > ", id, ": ", m.sender, group ? " in " : " an "});
+  runlog::LogLine(group ? m.group.view() : m.recipient.view());
 }
 
 void WritePartHeader(const state::MailRecord& m, std::string_view id) {
@@ -79,43 +83,45 @@ void WritePartHeader(const state::MailRecord& m, std::string_view id) {
   std::array<char, 8> digits;
   const std::string_view part = Decimal(writer.partNumber, digits);
 
-  Put("#");
-  Put(id);
-  PutLineEnd();
+  HeaderText h;
+  h.Add("#");
+  h.Add(id);
+  h.EndLine();
   LogPartHeader(m, id);
 
-  PutField('-', m.refId);
+  h.Field('-', m.refId);
   if (!m.msgId.empty()) {
-    Put("I");
-    Put(m.msgId);
+    h.Add("I");
+    h.Add(m.msgId);
     if (!firstPart) {
-      Put(":");
-      Put(part);
+      h.Add(":");
+      h.Add(part);
     }
-    PutLineEnd();
+    h.EndLine();
   }
-  if (firstPart || !state::settings.verticalSplitting) PutField('R', m.refMsgId);
-  PutField('V', m.sender);
-  PutField('A', m.recipient);
+  if (firstPart || !state::settings.verticalSplitting) h.Field('R', m.refMsgId);
+  h.Field('V', m.sender);
+  h.Field('A', m.recipient);
   if (!m.subject.empty()) {
-    Put("W");
-    Put(m.subject);
+    h.Add("W");
+    h.Add(m.subject);
     if (!firstPart) {
-      Put(" (");
-      Put(part);
-      Put(")");
+      h.Add(" (");
+      h.Add(part);
+      h.Add(")");
     }
-    PutLineEnd();
+    h.EndLine();
   }
-  PutField('F', m.followupTo);
-  PutField('O', m.oText);
-  PutField('E', m.dateTime);
+  h.Field('F', m.followupTo);
+  h.Field('O', m.oText);
+  h.Field('E', m.dateTime);
   if (!m.group.empty()) {
-    PutField('G', m.group);
-    Put("D");
-    Put(text::View({&m.distribution, 1}));
-    PutLineEnd();
+    h.Field('G', m.group);
+    h.Add("D");
+    h.Add(text::View({&m.distribution, 1}));
+    h.EndLine();
   }
+  Put({h.bytes.data(), h.length});
   runlog::FlushInDebugMode(runlog::infileHandle);
 }
 
@@ -262,16 +268,21 @@ void EndMailLine() {
   ResetLine();
 }
 
-void WriteFormedMailLine(std::string_view formed) {
-  if (writer.lineLength != 1) {
-    WriteMailLine(formed.substr(1, formed.size() - 3));
+void WriteFormedMailLines(std::string_view lines) {
+  const auto size = static_cast<std::uint32_t>(lines.size());
+  // As a rule they all fit into the part and go out at once; otherwise, or when each line
+  // is to be flushed or follows pending text, one by one.
+  if (writer.lineLength == 1 && !runlog::runFlags.debugMode &&
+      std::int64_t{writer.partSize} + size <= std::int64_t{state::settings.maxMessageSize}) {
+    Put(lines);
+    writer.partSize += size;
     return;
   }
-  const auto size = static_cast<std::uint32_t>(formed.size());
-  MakeRoomFor(size);
-  Put(formed);
-  writer.partSize += size;
-  runlog::FlushInDebugMode(runlog::infileHandle);
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n') + 1;
+    WriteMailLine(lines.substr(1, end - 3));
+    lines.remove_prefix(end);
+  }
 }
 
 void EndMail() {

@@ -54,10 +54,11 @@ void WriteMailLine(std::string_view s);
 // Writes the body line being built (starting a new part when it would not fit) and begins
 // an empty one.
 void EndMailLine();
-// Writes a body line that is already in its INFILE form, ":" + text + CR LF, with a text
-// that holds no NUL and at most kMailLineText bytes: as WriteMailLine(text), for lines that
-// are written over and over (template lines) and need not be built again each time.
-void WriteFormedMailLine(std::string_view formed);
+// Writes body lines that are already in their INFILE form, each ":" + text + CR LF, with
+// texts that hold no CR, LF or NUL and at most kMailLineText bytes: as WriteMailLine(text)
+// for each of them, for lines that are written over and over (template lines) and need not
+// be built again each time.
+void WriteFormedMailLines(std::string_view lines);
 // Writes the pending line, the signature and the closing line, and ends the mail.
 void EndMail();
 

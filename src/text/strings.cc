@@ -41,26 +41,24 @@ constexpr CaseTables MakeCaseTables() {
 
 constexpr CaseTables kCase = MakeCaseTables();
 
-// The two characters that replace c, or nullptr when c stays.
+// The two characters that replace each character, or nullptr where it stays: a table, as
+// subjects are folded with it on every mail.
+constexpr std::array<const char*, 256> MakeTransliterations() {
+  std::array<const char*, 256> pairs{};
+  pairs[kLowerAe] = "ae";
+  pairs[kLowerOe] = "oe";
+  pairs[kLowerUe] = "ue";
+  pairs[kSharpS] = "ss";
+  pairs[kUpperAe] = "Ae";
+  pairs[kUpperOe] = "Oe";
+  pairs[kUpperUe] = "Ue";
+  return pairs;
+}
+
+constexpr std::array<const char*, 256> kTransliterations = MakeTransliterations();
+
 const char* TransliterationOf(char c) {
-  switch (static_cast<unsigned char>(c)) {
-    case kLowerAe:
-      return "ae";
-    case kLowerOe:
-      return "oe";
-    case kLowerUe:
-      return "ue";
-    case kSharpS:
-      return "ss";
-    case kUpperAe:
-      return "Ae";
-    case kUpperOe:
-      return "Oe";
-    case kUpperUe:
-      return "Ue";
-    default:
-      return nullptr;
-  }
+  return kTransliterations[static_cast<unsigned char>(c)];
 }
 
 // Ends the text at n unless it fills the capacity.
@@ -178,6 +176,12 @@ void NameCase(Text t) {
 // from the end backwards never overwrites a character that is still to be read.
 void Transliterate(Text t) {
   const std::string_view v = View(t);
+  // Only umlauts and sharp s are replaced, all of them above ASCII; texts without any such
+  // byte, most subjects and commands, stay as they are.
+  if (std::none_of(v.begin(), v.end(),
+                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return;
+  }
   const std::size_t cap = t.size();
   std::size_t out = 0;
   std::size_t taken = 0;  // input characters whose replacement fits whole
@@ -272,8 +276,10 @@ bool ReplaceFirst(Text t, std::string_view old, std::string_view repl) {
 std::size_t PosNoCase(std::string_view pattern, std::string_view text) {
   if (pattern.empty() || pattern.size() > text.size()) return kNotFound;
   const std::size_t last = text.size() - pattern.size();
+  const char first = ToUpper(pattern[0]);
   for (std::size_t i = 0; i <= last; ++i) {
-    std::size_t k = 0;
+    if (ToUpper(text[i]) != first) continue;
+    std::size_t k = 1;
     while (k < pattern.size() && ToUpper(text[i + k]) == ToUpper(pattern[k])) ++k;
     if (k == pattern.size()) return i;
   }
