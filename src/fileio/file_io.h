@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -80,6 +81,14 @@ std::uint32_t WholeLinesLength(File f);
 // stores less; the file is then cut back to its whole lines, as far as the disk lets it.
 // REQUIRES: f from OpenForAppending; s shorter than kWriteBufferSize.
 bool AppendLine(File f, std::string_view s);
+
+// Reads a small file whole with the system calls that cannot be saved (open, read to its
+// end, close), for a file that is read again and again and mostly unchanged: its caller
+// compares the bytes with those of the last time. TRUE, with got the file's length, when it
+// opened and fit into buffer with room to spare. FALSE (got unspecified) when it cannot be
+// opened or read, is larger, or is no file (a directory); the caller then opens it as
+// ever. A pipe or device gives what it holds right now: it is opened without waiting.
+bool ReadSmallFile(std::string_view name, std::span<char> buffer, std::size_t& got);
 
 // File services on DOS names.
 bool FileExists(std::string_view name);

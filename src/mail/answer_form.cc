@@ -40,7 +40,13 @@ struct CachedTemplate {
 };
 
 std::vector<CachedTemplate> cachedTemplates;
-std::string templateBytes;  // the template being read
+// The template being read, whole; room for one byte more than a cached one may have.
+std::vector<char> templateBytes(kLargestCachedTemplate + 1);
+std::size_t templateLength = 0;
+
+std::string_view TemplateBytes() {
+  return {templateBytes.data(), templateLength};
+}
 
 void WriteWithPlaceholders(std::string_view text) {
   text::FixedText<kTemplateLineCapacity> line;
@@ -87,36 +93,38 @@ void CopyTemplateLines(fileio::File file, CachedTemplate* cached) {
   }
 }
 
-void CopyTemplate(fileio::File file, std::string_view name) {
+std::vector<CachedTemplate>::iterator CachedEntry(std::string_view name) {
+  return std::find_if(cachedTemplates.begin(), cachedTemplates.end(),
+                      [name](const CachedTemplate& c) { return c.name == name; });
+}
+
+// The kept lines of the template when its bytes on disk are those they came from; read is
+// whether TemplateBytes() holds the file as it is now.
+const CachedTemplate* UnchangedTemplate(std::string_view name, bool& read) {
+  read = fileio::ReadSmallFile(name, templateBytes, templateLength);
+  if (!read) return nullptr;
+  const auto cached = CachedEntry(name);
+  return cached != cachedTemplates.end() && cached->bytes == TemplateBytes() ? &*cached : nullptr;
+}
+
+// A template met for the first time or changed: read line by line. Its lines are kept only
+// when the file still holds the bytes read whole before, so that a template edited while
+// it is read is not kept with lines that are not its own.
+void CopyTemplate(fileio::File file, std::string_view name, bool read) {
   const std::uint32_t length = fileio::FileLength(file);
-  if (!fileio::CanReposition(file) || length > kLargestCachedTemplate) {
-    CopyTemplateLines(file, nullptr);
-    return;
-  }
-  templateBytes.resize(length);
-  std::uint32_t got = 0;
-  fileio::ReadBytes(file, templateBytes.data(), length, got);
-  auto cached = std::find_if(cachedTemplates.begin(), cachedTemplates.end(),
-                             [name](const CachedTemplate& c) { return c.name == name; });
-  if (got == length && cached != cachedTemplates.end() && cached->bytes == templateBytes) {
-    WriteCachedLines(*cached);
-    return;
-  }
-  // New or changed: read again, line by line. The lines are kept only when the file still
-  // holds the bytes read first, so that a template edited while it is read is not kept
-  // with lines that are not its own.
-  fileio::SetPos(file, fileio::Origin::kFromStart, 0);
-  if (got != length) {
+  if (!read || !fileio::CanReposition(file) || length != templateLength) {
     CopyTemplateLines(file, nullptr);
     return;
   }
   CachedTemplate fresh;
   CopyTemplateLines(file, &fresh);
-  if (cached != cachedTemplates.end()) cachedTemplates.erase(cached);
+  const auto old = CachedEntry(name);
+  if (old != cachedTemplates.end()) cachedTemplates.erase(old);
   fileio::SetPos(file, fileio::Origin::kFromStart, 0);
   std::string again(length, '\0');
+  std::uint32_t got = 0;
   fileio::ReadBytes(file, again.data(), length, got);
-  if (got != length || again != templateBytes) return;
+  if (got != length || again != TemplateBytes()) return;
   if (cachedTemplates.size() == kCachedTemplates) cachedTemplates.erase(cachedTemplates.begin());
   fresh.name = name;
   fresh.bytes = std::move(again);
@@ -137,8 +145,10 @@ text::FixedText<256> TemplateFileName(std::string_view templateName) {
 
 void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateName) {
   const text::FixedText<256> name = TemplateFileName(templateName);
+  bool read = false;
+  const CachedTemplate* unchanged = UnchangedTemplate(name, read);
   fileio::File file = nullptr;
-  if (!fileio::OpenFile(file, name, fileio::Access::kReadOnly)) {
+  if (unchanged == nullptr && !fileio::OpenFile(file, name, fileio::Access::kReadOnly)) {
     runlog::LogLine(" * (DoAnswerForm): Formulartext "_cp, name,
                     " konnte nicht geöffnet werden!"_cp);
     return;
@@ -150,7 +160,11 @@ void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateNa
   }
   text::FixedText<32> id;
   store::BeginMail(state::replyMail, id);
-  CopyTemplate(file, name);
+  if (unchanged != nullptr) {
+    WriteCachedLines(*unchanged);
+  } else {
+    CopyTemplate(file, name, read);
+  }
   store::EndMail();
   fileio::CloseFile(file);
   runlog::TraceLine(" ' (DoAnswerForm): Datei geschlossen");

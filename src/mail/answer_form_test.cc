@@ -85,6 +85,8 @@ TEST_F(AnswerFormTest, WithoutIncomingMailTheCallersReferencesStay) {
 }
 
 TEST_F(AnswerFormTest, MissingTemplateIsLoggedAndSendsNothing) {
+  // A directory of the template's name is no template either.
+  std::filesystem::create_directory(dir.Join("TEMPLATE/UNKNOWN.TXT"));
   SendUnknownCommandReply(Incoming());
   EXPECT_EQ(Infile(), Lines{});
   EXPECT_EQ(Log(), (Lines{std::string(" * (DoAnswerForm): Formulartext TEMPLATE\\UNKNOWN.TXT "

@@ -1,5 +1,8 @@
 #include "state/mail_records.h"
 
+#include <algorithm>
+#include <array>
+
 #include "dates/date_time.h"
 #include "runlog/program.h"
 #include "state/ballot_table.h"
@@ -19,7 +22,9 @@ std::array<text::FixedText<256>, kPlaceholderCount> placeholderValues;
 namespace {
 
 void ClearPlaceholders() {
-  for (auto& value : placeholderValues) value = {};
+  // Values are only ever read up to their end, and every mail clears them twice: emptied,
+  // not wiped.
+  for (auto& value : placeholderValues) value[0] = '\0';
 }
 
 }  // namespace
@@ -57,14 +62,33 @@ void FillPlaceholders(text::Text line) {
   // Every placeholder word begins with "#"; most template lines hold none, and once no "#"
   // is left, no later word can be found.
   std::string_view text = text::View(line);
-  if (text.find('#') == std::string_view::npos) return;
+  // Where the line's "#" stand, as far as there is room to note them: a word occurs only
+  // at one of them.
+  std::array<std::size_t, 16> marks;
+  std::size_t markCount = 0;
+  const auto noteMarks = [&] {
+    markCount = 0;
+    for (std::size_t at = text.find('#'); at != std::string_view::npos;
+         at = text.find('#', at + 1)) {
+      if (markCount == marks.size()) return false;
+      marks[markCount++] = at;
+    }
+    return true;
+  };
+  bool noted = noteMarks();
+  if (noted && markCount == 0) return;
   for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
-    if (placeholderValues[i].empty() || text.find(kPlaceholderWords[i]) == std::string_view::npos) {
+    if (placeholderValues[i].empty()) continue;
+    const std::string_view word = kPlaceholderWords[i];
+    if (noted && std::none_of(marks.begin(), marks.begin() + markCount, [&](std::size_t at) {
+          return text.compare(at, word.size(), word) == 0;
+        })) {
       continue;
     }
-    text::ReplaceFirst(line, kPlaceholderWords[i], placeholderValues[i]);
+    if (!text::ReplaceFirst(line, word, placeholderValues[i])) continue;
     text = text::View(line);
-    if (text.find('#') == std::string_view::npos) return;
+    noted = noteMarks();
+    if (noted && markCount == 0) return;
   }
 }
 

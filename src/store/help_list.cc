@@ -177,9 +177,7 @@ bool FileSharedByAnother(const state::HelpEntry& entry, std::string_view path) {
 // transliterated, upper-cased.
 text::FixedText<41> HelpCommandKey(std::string_view command) {
   text::FixedText<41> key;
-  text::Assign(key, command);
-  text::Transliterate(key);
-  text::UpperCase(key);
+  text::FoldNoCase(key, command);
   return key;
 }
 

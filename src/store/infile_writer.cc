@@ -64,10 +64,11 @@ struct HeaderText {
     length += n;
   }
   void EndLine() { Add("\r\n"); }
-  void Field(char key, std::string_view field) {
+  template <std::size_t N>
+  void Field(char key, const text::FixedText<N>& field) {
     if (field.empty()) return;
     Add({&key, 1});
-    Add(field);
+    Add(field.view());
     EndLine();
   }
 };

@@ -286,11 +286,26 @@ std::size_t PosNoCase(std::string_view pattern, std::string_view text) {
   return kNotFound;
 }
 
+void FoldNoCase(Text key, std::string_view s) {
+  // Transliteration only lengthens a text, so cutting the folded text to the capacity is
+  // what folding the cut text gives; a pair that fits only by half leaves its first letter.
+  const std::size_t cap = key.size();
+  std::size_t out = 0;
+  for (const char c : s) {
+    if (c == '\0' || out == cap) break;
+    if (const char* pair = TransliterationOf(c)) {
+      key[out++] = ToUpper(pair[0]);
+      if (out < cap) key[out++] = ToUpper(pair[1]);
+    } else {
+      key[out++] = ToUpper(c);
+    }
+  }
+  EndAt(key, out);
+}
+
 NoCaseKey NoCaseKeyOf(std::string_view s) {
   NoCaseKey key;
-  Assign(key, s);
-  Transliterate(key);
-  UpperCase(key);
+  FoldNoCase(key, s);
   return key;
 }
 

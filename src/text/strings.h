@@ -58,6 +58,10 @@ int CompareTextNoCase(std::string_view a, std::string_view b);
 // as whole arrays.
 using NoCaseKey = FixedText<50>;
 NoCaseKey NoCaseKeyOf(std::string_view s);
+// key := s (up to a NUL it holds) transliterated and upper-cased, cut to the key's
+// capacity: what Assign, Transliterate and UpperCase give, in one pass.
+// REQUIRES: key holds NUL in every byte, so that it does so behind its text afterwards.
+void FoldNoCase(Text key, std::string_view s);
 // REQUIRES: both keys from NoCaseKeyOf (or empty).
 int CompareNoCaseKeys(const NoCaseKey& a, const NoCaseKey& b);
 

@@ -1,5 +1,6 @@
 #include "text/strings.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -252,6 +253,26 @@ TEST(CompareTextNoCaseTest, TransliteratesAndFoldsFiftyCharacters) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareTextNoCase(c.a, c.b), c.result) << Cp437ToUtf8(c.a) << " / " << c.b;
+  }
+}
+
+TEST(FoldNoCaseTest, IsAssignTransliterateAndUpperCaseAtEveryCapacity) {
+  constexpr std::string_view kMixed = "Grüße aus Öhringen"_cp, kPairs = "ÄÖÜäöüß"_cp;
+  const std::string inputs[] = {std::string(kMixed), std::string(kPairs), "plain ascii", "",
+                                std::string("ab\0cd", 5)};
+  for (const std::string& input : inputs) {
+    for (std::size_t capacity = 1; capacity <= 24; ++capacity) {
+      std::vector<char> stepwise(capacity, '\0'), folded(capacity, '\0');
+      Assign(stepwise, input);
+      Transliterate(stepwise);
+      UpperCase(stepwise);
+      FoldNoCase(folded, input);
+      EXPECT_EQ(View(folded), View(stepwise)) << Cp437ToUtf8(input) << " in " << capacity;
+      // Behind the text every byte stays NUL, so that keys compare as whole arrays.
+      const std::size_t end = View(folded).size();
+      EXPECT_TRUE(std::all_of(folded.begin() + static_cast<std::ptrdiff_t>(end), folded.end(),
+                              [](char c) { return c == '\0'; }));
+    }
   }
 }
 
