@@ -31,11 +31,9 @@ void LogParts(std::initializer_list<std::string_view> pieces) {
   if (logFile == nullptr) return;
   std::array<char, 2048> joined;
   std::size_t length = 0;
-  // Each piece ends at a NUL it may hold, as it would by itself; a flush after every
-  // write and the console echo keep the pieces apart.
+  // A flush after every write and the console echo keep the pieces apart.
   bool apart = runFlags.debugMode || runFlags.logToStdout;
-  for (std::string_view piece : pieces) {
-    piece = piece.substr(0, piece.find('\0'));
+  for (const std::string_view piece : pieces) {
     if (piece.size() > joined.size() - length) apart = true;
     if (apart) break;
     piece.copy(joined.data() + length, piece.size());

@@ -21,6 +21,7 @@ void LogPart(std::string_view s);
 void LogLine(std::string_view s);
 // LogPart of each piece in turn, written at once: for the mail lines that every mail
 // gets, made of many pieces.
+// REQUIRES: no piece holds a NUL (literals and the views of texts hold none).
 void LogParts(std::initializer_list<std::string_view> pieces);
 // The common line of an operation about a named thing: head + name + tail.
 void LogLine(std::string_view head, std::string_view name, std::string_view tail);

@@ -15,14 +15,12 @@ using testing_support::Lines;
 
 class LogTest : public testing_support::MailWriterTest {};
 
-// Written at once or piece by piece, the log holds what LogPart of each piece would give,
-// each piece ending at a NUL of its own.
+// Written at once or piece by piece, the log holds what LogPart of each piece would give.
 TEST_F(LogTest, LogPartsWritesWhatEachPieceWouldWrite) {
-  using namespace std::string_literals;
   const std::string longPiece(3000, 'x');
   for (const bool debug : {false, true}) {
     runFlags.debugMode = debug;
-    LogParts({" < MId: ", "A1\0rest"s, " von ", "", "Anna @ XY1"});
+    LogParts({" < MId: ", "A1", " von ", "", "Anna @ XY1"});
     LogLine(":");
     LogParts({"lang ", longPiece, " Ende"});
     LogLine("");

@@ -249,7 +249,11 @@ bool FindHelpEntry(std::string_view command, state::HelpEntry*& entry, text::Tex
   const text::FixedText<41> wanted = HelpCommandKey(command);
   entry = text::Search(
       *state::helpEntries, false,
-      [&wanted](const state::HelpEntry& e, std::string_view) { return e.key == wanted; }, command);
+      [&wanted](const state::HelpEntry& e, std::string_view) {
+        // Folded keys hold NUL behind their text, so they compare as whole arrays.
+        return e.key.bytes == wanted.bytes;
+      },
+      command);
   if (entry == nullptr) return false;
   HelpTextPath(*entry, path);
   return true;
