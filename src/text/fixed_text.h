@@ -9,7 +9,9 @@
 #define TALLYRIX_TEXT_FIXED_TEXT_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -20,11 +22,26 @@ namespace text {
 using Text = std::span<char>;
 
 // The contents of a fixed-capacity text: up to its first NUL, or all of it when full.
+// Texts are asked for their contents everywhere and most are short: the first 32 bytes are
+// tested eight at a time right here, and only a longer text is searched by the library.
 inline std::string_view View(std::span<const char> t) {
-  const void* nul = std::memchr(t.data(), 0, t.size());
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const char* const data = t.data();
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= t.size() && i < 32; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      // The lowest high bit marks the first NUL; higher ones may be false, from the borrow.
+      const std::uint64_t zero = (word - kOnes) & ~word & kHighs;
+      if (zero != 0) return {data, i + static_cast<std::size_t>(__builtin_ctzll(zero)) / 8};
+    }
+  }
+  const void* nul = std::memchr(data + i, 0, t.size() - i);
   const std::size_t n =
-      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - t.data()) : t.size();
-  return {t.data(), n};
+      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : t.size();
+  return {data, n};
 }
 
 template <std::size_t N>

@@ -256,6 +256,24 @@ TEST(CompareTextNoCaseTest, TransliteratesAndFoldsFiftyCharacters) {
   }
 }
 
+TEST(ViewTest, EndsAtTheFirstNulWhereverItStands) {
+  // Bytes just above NUL and high bytes around it, where a word-wise test could slip.
+  const std::string fillers[] = {std::string(1, '\x01'), "\x80", "\xff", "a"};
+  for (std::size_t capacity = 1; capacity <= 72; ++capacity) {
+    for (const std::string& filler : fillers) {
+      for (std::size_t nul = 0; nul <= capacity; ++nul) {
+        std::vector<char> bytes(capacity, filler[0]);
+        if (nul < capacity) bytes[nul] = '\0';
+        // A second NUL behind the first, and borrow-prone bytes behind that.
+        if (nul + 1 < capacity) bytes[nul + 1] = '\x01';
+        if (nul + 2 < capacity) bytes[nul + 2] = '\0';
+        EXPECT_EQ(View(bytes).size(), nul) << capacity << " " << nul;
+        EXPECT_EQ(View(bytes).data(), bytes.data());
+      }
+    }
+  }
+}
+
 TEST(FoldNoCaseTest, IsAssignTransliterateAndUpperCaseAtEveryCapacity) {
   constexpr std::string_view kMixed = "Grüße aus Öhringen"_cp, kPairs = "ÄÖÜäöüß"_cp;
   const std::string inputs[] = {std::string(kMixed), std::string(kPairs), "plain ascii", "",
