@@ -85,8 +85,7 @@ void CopyTemplateLines(fileio::File file, CachedTemplate* cached) {
       }
     }
     if (placeholders) {
-      state::FillPlaceholders(line);
-      store::WriteMailLine(line);
+      WriteWithPlaceholders(read);
     } else {
       store::WriteMailLine(read);
     }

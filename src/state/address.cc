@@ -26,19 +26,6 @@ bool IsLocalAddress(std::string_view address) {
   return BoxPart(address) == localBoxName.view();
 }
 
-namespace {
-
-// Short texts: a plain scan is quicker than a library search per name.
-bool Holds(std::string_view text, std::string_view word) {
-  if (word.empty() || word.size() > text.size()) return false;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    if (text[i] == word[0] && text.compare(i, word.size(), word) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool IsProgramSender(std::string_view address) {
   // Every mail's sender is tried against every name: both upper-cased once, the names
   // then found as they stand.
@@ -48,12 +35,13 @@ bool IsProgramSender(std::string_view address) {
   const std::string_view upperSender = sender.view();
   text::FixedText<decltype(settings.demonNames)::kCapacity> upperNames = settings.demonNames;
   text::UpperCase(upperNames);
-  const std::string_view names = upperNames.view();
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i <= names.size(); ++i) {
-    if (i < names.size() && names[i] != ' ') continue;
-    if (Holds(upperSender, names.substr(begin, i - begin))) return true;
-    begin = i + 1;
+  std::string_view names = upperNames.view();
+  while (!names.empty()) {
+    const std::size_t blank = names.find(' ');
+    const std::string_view name = names.substr(0, blank);
+    if (!name.empty() && text::Find(upperSender, name) != text::kNotFound) return true;
+    if (blank == std::string_view::npos) break;
+    names.remove_prefix(blank + 1);
   }
   return false;
 }

@@ -1,8 +1,5 @@
 #include "state/mail_records.h"
 
-#include <algorithm>
-#include <array>
-
 #include "dates/date_time.h"
 #include "runlog/program.h"
 #include "state/ballot_table.h"
@@ -62,33 +59,14 @@ void FillPlaceholders(text::Text line) {
   // Every placeholder word begins with "#"; most template lines hold none, and once no "#"
   // is left, no later word can be found.
   std::string_view text = text::View(line);
-  // Where the line's "#" stand, as far as there is room to note them: a word occurs only
-  // at one of them.
-  std::array<std::size_t, 16> marks;
-  std::size_t markCount = 0;
-  const auto noteMarks = [&] {
-    markCount = 0;
-    for (std::size_t at = text.find('#'); at != std::string_view::npos;
-         at = text.find('#', at + 1)) {
-      if (markCount == marks.size()) return false;
-      marks[markCount++] = at;
-    }
-    return true;
-  };
-  bool noted = noteMarks();
-  if (noted && markCount == 0) return;
+  if (text.find('#') == std::string_view::npos) return;
   for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
-    if (placeholderValues[i].empty()) continue;
-    const std::string_view word = kPlaceholderWords[i];
-    if (noted && std::none_of(marks.begin(), marks.begin() + markCount, [&](std::size_t at) {
-          return text.compare(at, word.size(), word) == 0;
-        })) {
+    if (placeholderValues[i].empty() || text.find(kPlaceholderWords[i]) == std::string_view::npos) {
       continue;
     }
-    if (!text::ReplaceFirst(line, word, placeholderValues[i])) continue;
+    text::ReplaceFirst(line, kPlaceholderWords[i], placeholderValues[i]);
     text = text::View(line);
-    noted = noteMarks();
-    if (noted && markCount == 0) return;
+    if (text.find('#') == std::string_view::npos) return;
   }
 }
 
