@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -16,8 +17,9 @@
 namespace config {
 namespace {
 
-// A file that includes itself, directly or through others, ends at this many files open
-// at once instead of until the handles run out.
+// Includes nest at most this deep. A file that includes one already open in the chain is
+// refused at once: read again down to this depth, k such lines would cost k^8 readings,
+// and every variable of the second reading is one already declared.
 constexpr int kMaxOpenConfigFiles = 8;
 constexpr std::size_t kLineCapacity = 256;  // 255 characters and the NUL
 
@@ -41,6 +43,8 @@ bool debugOn = false;
 bool fileRemembered = false;
 bool lastUnreadable = false;
 text::FixedText<32> firstFileName;  // for the messages of the queries
+// The files being read, the outermost first.
+std::array<fileio::File, kMaxOpenConfigFiles> openChain{};
 int openConfigFiles = 0;
 ReportSink reportSink = nullptr;
 
@@ -156,13 +160,16 @@ void AppendVariable(std::string_view file, std::string_view name, std::string_vi
   Trace(std::string(" --> ").append(v->name.view()).append(" = ").append(v->value.view()));
 }
 
+enum class ReadResult : std::uint8_t { kRead, kNotFound, kUnreadable, kAlreadyOpen };
+
+ReadResult ReadFile(std::string_view name);
+
 void Include(std::string_view file, std::string_view value) {
   const std::string included = RemoveQuotes(value);
-  if (openConfigFiles >= kMaxOpenConfigFiles) {
+  // A missing include is passed over in silence.
+  if (openConfigFiles >= kMaxOpenConfigFiles || ReadFile(included) == ReadResult::kAlreadyOpen) {
     Report(file, "Config-Files zu tief verschachtelt: "_cp, included);
-    return;
   }
-  ReadConfigFile(included);  // a missing include is passed over in silence
 }
 
 void ReplaceEnvironment(std::string_view file, std::string& value) {
@@ -248,35 +255,46 @@ bool AssignDecoded(text::Text result, std::string_view raw) {
   return nul == std::string::npos;
 }
 
-}  // namespace
-
-bool ReadConfigFile(std::string_view name) {
+ReadResult ReadFile(std::string_view name) {
   Trace(std::string("--- suche Config-File '").append(name).append("' ---"));
   fileio::File f = nullptr;
   std::string found;
   lastUnreadable = false;
   if (!SearchConfigFile(name, f, found)) {
     Trace("--> NICHT gefunden!");
-    return false;
+    return ReadResult::kNotFound;
   }
   if (f == nullptr) {
     Trace(std::string("--> gefunden, aber nicht lesbar: ").append(ShownName(found)));
     lastUnreadable = true;
-    return false;
+    return ReadResult::kUnreadable;
+  }
+  const std::string shown = ShownName(found);
+  for (int i = 0; i < openConfigFiles; ++i) {
+    if (fileio::SameFile(openChain[i], f)) {
+      Trace(std::string("--> wird schon gelesen: ").append(shown));
+      fileio::CloseFile(f);
+      return ReadResult::kAlreadyOpen;
+    }
   }
   const std::string_view alone = FileNameAlone(name);
   if (!fileRemembered) {
     text::Assign(firstFileName, alone);
     fileRemembered = true;
   }
-  const std::string shown = ShownName(found);
   Trace(std::string("--> gefunden und geöffnet: "_cp).append(shown));
-  ++openConfigFiles;
+  openChain[openConfigFiles++] = f;
   ReadLines(f, alone);
   --openConfigFiles;
   fileio::CloseFile(f);
   Trace(std::string("<-- geschlossen: ").append(shown));
-  return true;
+  return ReadResult::kRead;
+}
+
+}  // namespace
+
+bool ReadConfigFile(std::string_view name) {
+  return ReadFile(name) == ReadResult::kRead;
 }
 
 bool GetWord(std::string_view name, std::uint16_t dflt, std::uint16_t& result) {

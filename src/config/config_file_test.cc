@@ -333,15 +333,36 @@ TEST_F(ConfigFileTest, IncludesAreReadAtTheirPlace) {
   EXPECT_EQ(String("CONFIGFILE"), "<undefined>");
 }
 
-TEST_F(ConfigFileTest, IncludeCycleStopsAtTheDepthLimit) {
+// A file already open in the chain is refused where it is named, whichever name or link
+// names it: read again, each such line would multiply the readings down to the depth limit.
+TEST_F(ConfigFileTest, IncludeOfAFileBeingReadIsRefusedAtOnce) {
   WriteCfg("A.CFG", {"CONFIGFILE := B.CFG;", "X := a;"});
-  WriteCfg("B.CFG", {"CONFIGFILE := A.CFG;", "Y := b;"});
-  const std::string out = Read("A.CFG");
-  const std::string limit = "Fehler in B.CFG: Config-Files zu tief verschachtelt: A.CFG\n";
-  ASSERT_NE(out.find(limit), std::string::npos) << out;
-  EXPECT_EQ(out.find(limit), out.rfind(limit)) << "reported once";
+  WriteCfg("B.CFG", {"CONFIGFILE := A.CFG;", "Y := b;", "ConfigInclude := './b.cfg';"});
+  EXPECT_EQ(Read("A.CFG"),
+            "Fehler in B.CFG: Config-Files zu tief verschachtelt: A.CFG\n"
+            "Fehler in B.CFG: Config-Files zu tief verschachtelt: ./b.cfg\n");
   EXPECT_EQ(String("X"), "a");
   EXPECT_EQ(String("Y"), "b");
+  DisposeConfig();
+
+  std::filesystem::create_symlink("SELF.CFG", dir_.Join("LINK.CFG"));
+  WriteCfg("SELF.CFG", {"CONFIGFILE := SELF.CFG;", "CONFIGFILE := SELF.CFG;",
+                        "CONFIGFILE := LINK.CFG;", "Z := self;", "CONFIGFILE := SELF.CFG;"});
+  const std::string refused = "Fehler in SELF.CFG: Config-Files zu tief verschachtelt: ";
+  EXPECT_EQ(Read("SELF.CFG"), refused + "SELF.CFG\n" + refused + "SELF.CFG\n" + refused +
+                                  "LINK.CFG\n" + refused + "SELF.CFG\n");
+  EXPECT_EQ(String("Z"), "self");
+}
+
+TEST_F(ConfigFileTest, DeepIncludesStopAtTheDepthLimit) {
+  for (int i = 1; i <= 10; ++i) {
+    const std::string next = "CONFIGFILE := F" + std::to_string(i + 1) + ".CFG;";
+    const std::string value = "V" + std::to_string(i) + " := " + std::to_string(i) + ";";
+    WriteCfg("F" + std::to_string(i) + ".CFG", {next, value});
+  }
+  EXPECT_EQ(Read("F1.CFG"), "Fehler in F8.CFG: Config-Files zu tief verschachtelt: F9.CFG\n");
+  EXPECT_EQ(String("V8"), "8");
+  EXPECT_EQ(String("V9"), "<undefined>");
 }
 
 class ConfigTraceTest : public ConfigFileTest {

@@ -27,6 +27,8 @@ struct OpenFileRecord {
   int handle = -1;
   bool standardHandle = false;  // fds 0 to 2 belong to the process, not to this layer
   bool regular = false;         // a disk file: its length is known and it can seek
+  dev_t device = 0;             // with inode: which file it is, whatever name opened it
+  ino_t inode = 0;
   std::int16_t status = 0;
   std::uint32_t physicalPos = 0;
   std::uint32_t position = 0;
@@ -312,6 +314,8 @@ bool OpenHandle(File& f, int handle, bool standardHandle, bool atEnd) {
   r->handle = handle;
   r->standardHandle = standardHandle;
   r->regular = S_ISREG(st.st_mode);
+  r->device = st.st_dev;
+  r->inode = st.st_ino;
   if (r->regular) {
     r->length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(st.st_size), std::numeric_limits<std::uint32_t>::max()));
@@ -503,6 +507,10 @@ std::uint32_t FileLength(File f) {
 
 bool CanReposition(File f) {
   return f->regular;
+}
+
+bool SameFile(File a, File b) {
+  return a->device == b->device && a->inode == b->inode;
 }
 
 bool AtEnd(File f) {

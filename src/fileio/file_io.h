@@ -53,6 +53,8 @@ std::uint32_t FileLength(File f);
 // FALSE for a pipe, a terminal or a device: their length is unknown (0), so AtEnd holds at
 // once, and SetPos cannot go back; ReadLine and ReadBytes still read on until their end.
 bool CanReposition(File f);
+// TRUE when both handles are open on the same file, through whichever names or links.
+bool SameFile(File a, File b);
 bool AtEnd(File f);
 std::int16_t FileStatus(File f);
 

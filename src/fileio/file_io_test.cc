@@ -474,6 +474,19 @@ TEST_F(FileIoTest, ServicesFindFilesWhateverTheirCase) {
   EXPECT_FALSE(DeleteFile("BOX\\RENAMED.TXT"));
 }
 
+TEST_F(FileIoTest, SameFileKnowsAFileUnderEveryName) {
+  dir_.Write("A.TXT", "a");
+  dir_.Write("B.TXT", "a");
+  std::filesystem::create_symlink("A.TXT", dir_.Join("LINK.TXT"));
+  File a = Open("A.TXT");
+  File again = Open("a.txt");
+  File link = Open("LINK.TXT");
+  File b = Open("B.TXT");
+  EXPECT_TRUE(SameFile(a, again));
+  EXPECT_TRUE(SameFile(a, link));
+  EXPECT_FALSE(SameFile(a, b));
+}
+
 TEST_F(FileIoTest, RenameNeverReplacesAnExistingFile) {
   dir_.Write("FROM.TXT", "from");
   dir_.Write("to.txt", "to");
