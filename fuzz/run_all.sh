@@ -3,7 +3,8 @@
 #   fuzz/run_all.sh [seconds per target] [build directory] [target ...]
 # Without targets, every *_fuzzer.cc of this directory. RUNS=n stops a target after n
 # executions, if that comes before its time is up; TIMEOUT=s is the time one input may take
-# (10 s; more for a run that is paused now and then).
+# (10 s; more for a run that is paused now and then). FUZZ_ARGS: further libFuzzer options,
+# such as -entropic=0, which makes a long run of a slow target about a quarter faster.
 # New inputs go to a scratch corpus beside the build, never into the repository's seeds;
 # a crash leaves its input as crash-* in the scratch directory and fails the script.
 set -euo pipefail
@@ -29,6 +30,8 @@ for target in "${targets[@]}"; do
   args=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -timeout="${TIMEOUT:-10}"
         -rss_limit_mb=2048 -artifact_prefix="$work/")
   [ -n "${RUNS:-}" ] && args+=(-runs="$RUNS")
+  # shellcheck disable=SC2206 # the options are words of their own
+  [ -n "${FUZZ_ARGS:-}" ] && args+=(${FUZZ_ARGS})
   [ -f "fuzz/$target.dict" ] && args+=(-dict="$root/fuzz/$target.dict")
   if "$binary" "${args[@]}" "$work/corpus" "$root/fuzz/corpus/$target" >"$work/log" 2>&1; then
     result=ok
