@@ -231,6 +231,15 @@ bool CheckCfv(BallotKind kind, const state::BallotRecord& ballot, const ParseFla
                                .append(")."));
     ok = false;
   }
+  if (!flags.badIdent.empty()) {
+    Fehler() = flags.badIdent;
+    ok = false;
+  }
+  // A limit of 0 would refuse every vote that names an item.
+  if (ballot.votesPerVoter == 0) {
+    text::Assign(Fehler(), "Die Zahl der Stimmen pro Wähler muss mindestens 1 sein."_cp);
+    ok = false;
+  }
   return ok;
 }
 

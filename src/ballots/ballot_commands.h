@@ -32,7 +32,8 @@ extern KeySource keySource;
 inline constexpr std::uint32_t kMinimumDays = 7;
 
 // The checks after parsing: at least 7 days of voting (a running time, or an end date a
-// week from today), at most 32 items. FALSE with the reason in "#FEHLER".
+// week from today), at most 32 items, every identifier one that votes can name, at least
+// one vote per voter. FALSE with the reason in "#FEHLER".
 bool CheckCfv(BallotKind kind, const state::BallotRecord& ballot, const ParseFlags& flags);
 
 // TRUE when the sender may create a CFO without being a vote leader: a paying user of the

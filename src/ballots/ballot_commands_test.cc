@@ -56,6 +56,33 @@ TEST(CheckCfvTest, AtLeastSevenDaysAndAtMost32Items) {
   ::unsetenv("TALLYRIX_NOW");
 }
 
+// A ballot that nobody could vote on, or with an item that no vote could name.
+TEST(CheckCfvTest, NoVotesPerVoterOrAnUnusableIdentifier) {
+  struct Case {
+    std::uint16_t votesPerVoter;
+    std::string badIdent;
+    bool ok;
+    std::string fehler;
+  };
+  const std::string noVotes("Die Zahl der Stimmen pro Wähler muss mindestens 1 sein."_cp);
+  const Case cases[] = {
+      {1, "", true, ""},
+      {0, "", false, noVotes},
+      {state::kVotesNotGiven, "Die Kennung [*] ...", false, "Die Kennung [*] ..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.votesPerVoter);
+    state::ClearMail(state::replyMail);
+    state::BallotRecord ballot;
+    ballot.endDate = DurationDate(14);
+    ballot.votesPerVoter = c.votesPerVoter;
+    ParseFlags flags;
+    text::Assign(flags.badIdent, c.badIdent);
+    EXPECT_EQ(CheckCfv(BallotKind::kCfo, ballot, flags), c.ok);
+    EXPECT_EQ(Fehler(), c.fehler);
+  }
+}
+
 bool NoKey(text::Text key) {
   key[0] = '\0';
   return false;

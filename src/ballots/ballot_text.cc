@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "ballots/item_ident.h"
 #include "config/config_value.h"
 #include "dates/date_time.h"
 #include "mail/outfile_reader.h"
@@ -70,8 +71,6 @@ struct UnitWord {
 };
 constexpr std::array<UnitWord, 3> kUnits = {{{"Tag", 1}, {"Woche", 7}, {"Monat", 30}}};
 
-constexpr std::size_t kMaxIdentLength = 4;
-
 // A decimal number of 16 bits behind optional blanks; an empty text is 0.
 bool Number(std::string_view s, std::uint16_t& value) {
   if (text::TrimmedView(s).empty()) {
@@ -91,6 +90,7 @@ struct Parser {
   ParseFlags flags;
   bool endSet = false;
   std::size_t itemCount = 0;
+  IdentLogBudget logBudget{kind.operations.read};
 
   Keyword Classify(std::string_view line, std::string_view& value) const {
     for (const KeywordRow& row : kKeywords) {
@@ -182,24 +182,35 @@ struct Parser {
   }
 
   void CollectItems(std::string_view rest) {
-    while (rest.find('[') != std::string_view::npos) {
-      const std::size_t open = rest.find('[');
-      const std::size_t close = rest.find(']');
-      if (close == std::string_view::npos) return;
-      // A "]" before the "[" gives a huge length, as the count is unsigned 16-bit.
-      const auto length = static_cast<std::uint16_t>(close - open - 1);
-      if (length > kMaxIdentLength) {
-        LogProblem(" * ", "Kennung zu lang: ", rest);
+    std::string_view ident;
+    std::string_view from;
+    for (Bracket b; (b = NextBracket(rest, ident, from)) != Bracket::kNone;) {
+      if (b == Bracket::kTooLong) {
+        logBudget.Log(" * ", "Kennung zu lang: ", from);
+      } else if (const std::string_view fault = IdentFault(ident); !fault.empty()) {
+        NoteBadIdent(from, fault);
       } else if (itemCount < state::kBallotItems) {
         state::BallotItem& item = ballot.items[itemCount++];
-        text::Assign(item.ident, rest.substr(open + 1, length));
+        text::Assign(item.ident, ident);
         item.result = 0.0f;
       } else {
-        LogProblem(" * ", "zu viele Abstimmungspunkte: ", rest);
+        logBudget.Log(" * ", "zu viele Abstimmungspunkte: ", from);
         flags.tooManyItems = true;
       }
-      rest.remove_prefix(close + 1);
     }
+  }
+
+  // The first identifier that cannot be an item refuses the text; the reason names it as
+  // it was written.
+  void NoteBadIdent(std::string_view from, std::string_view fault) {
+    if (!flags.badIdent.empty()) return;
+    const std::size_t open = from.find('[');
+    const std::string_view written = from.substr(open, from.find(']') - open + 1);
+    text::Assign(flags.badIdent, std::string("Die Kennung ")
+                                     .append(written)
+                                     .append(" ist nicht zulässig: "_cp)
+                                     .append(fault)
+                                     .append("."));
   }
 
   void FreeLine(std::string_view line) {
@@ -303,6 +314,7 @@ ParseFlags ReadCfv(BallotKind kind, const state::MailRecord& mail, state::Ballot
   text::Assign(ballot.items[0].ident, "");
   mail::BeginBody();
   while (mail::ReadBodyLine(mail::lineBuffer)) parser.HandleLine(mail::lineBuffer.view());
+  parser.logBudget.Finish();
   parser.ApplyDefaults();
   parser.ApplyBoardRule();
   return parser.flags;

@@ -15,7 +15,8 @@
 //   "Letzte Stimmabgabe:"    endDate, a date dd.mm.yyyy
 //   "Laufzeit:"              endDate as a running time: n Tag(e) / Woche(n) / Monat(e)
 // Only the first valid end of voting counts. Every other line is a free line: it goes to
-// the ballot's text file unchanged, and each "[ID]" in it (1 to 4 characters) is an item.
+// the ballot's text file unchanged, and each "[ID]" in it (1 to 4 characters, blanks at
+// both ends not counted; ballots/item_ident.h) is an item.
 //
 // The parser rejects nothing: what it cannot use it logs and skips, and the caller's
 // check (CheckCfv) decides about the ballot.
@@ -30,6 +31,7 @@
 #include "fileio/file_io.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"
+#include "text/fixed_text.h"
 
 namespace ballots {
 
@@ -42,6 +44,9 @@ struct ParseFlags {
   bool tooManyItems = false;
   // CFO: the requested board was replaced by DefaultGrpCFOs.
   bool groupReset = false;
+  // Why the first identifier that cannot be an item ("[A,B]", "[*]", "[ ]") cannot be one;
+  // the check rejects a ballot with it. Empty when every identifier can.
+  text::FixedText<256> badIdent;
 };
 
 // An endDate holding a running time of days (until the ballot is started).

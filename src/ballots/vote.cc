@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ballots/item_ident.h"
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
@@ -19,8 +20,6 @@
 namespace ballots {
 
 namespace {
-
-constexpr std::size_t kMaxIdentLength = 4;
 
 // What the body of one vote mail has shown so far.
 struct VoteScan {
@@ -81,29 +80,28 @@ void TakeIdentifier(std::size_t slot, std::string_view ident, VoteScan& scan) {
   text::Append(vote, ident);
 }
 
-// Every bracket pair of the line, from left to right. A "]" before the "[" gives a length
-// that wraps around, so such a pair is passed over as too long.
-void ScanLine(std::string_view operation, std::size_t slot, std::string_view rest, VoteScan& scan) {
-  for (std::size_t p = rest.find('['); p != std::string_view::npos; p = rest.find('[')) {
-    const std::size_t q = rest.find(']');
-    if (q == std::string_view::npos) return;
-    const auto length = static_cast<std::uint16_t>(q - p - 1);
-    if (length > kMaxIdentLength) {
-      runlog::LogLine(Tagged(" * ", operation, "Kennung zu lang: "), rest, "");
+// Every bracket pair of the line, from left to right.
+void ScanLine(std::size_t slot, std::string_view rest, VoteScan& scan, IdentLogBudget& log) {
+  std::string_view ident;
+  std::string_view from;
+  for (Bracket b; (b = NextBracket(rest, ident, from)) != Bracket::kNone;) {
+    if (b == Bracket::kTooLong) {
+      log.Log(" * ", "Kennung zu lang: ", from);
     } else {
-      TakeIdentifier(slot, rest.substr(p + 1, length), scan);
+      TakeIdentifier(slot, ident, scan);
     }
-    rest.remove_prefix(q + 1);
   }
 }
 
 // The body, with the ":" of each line kept, until a line has refused the vote.
 void ScanBody(std::string_view operation, std::size_t slot, VoteScan& scan) {
   text::FixedText<1025> text;
+  IdentLogBudget log{operation};
   mail::BeginBody();
   while (!scan.stopScan && mail::ReadBodyLine(text)) {
-    ScanLine(operation, slot, mail::lineBuffer.view(), scan);
+    ScanLine(slot, mail::lineBuffer.view(), scan, log);
   }
+  log.Finish();
   if (Value(state::Placeholder::kStimme).empty()) {
     text::Assign(Value(state::Placeholder::kFehler),
                  "Sie haben keinen Abstimmungspunkt angegeben.");
@@ -131,7 +129,7 @@ void RefuseUnsaved() {
 bool IsBallotItem(std::size_t slot, std::string_view ident) {
   for (const state::BallotItem& item : state::ballotTable[slot].items) {
     if (item.ident.empty()) return false;
-    if (item.ident.view() == ident) return true;
+    if (!ident.empty() && state::ItemIdent(item) == ident) return true;
   }
   return false;
 }

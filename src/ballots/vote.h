@@ -21,7 +21,7 @@ namespace ballots {
 void DoVote(BallotKind kind, state::MailRecord& mail);
 
 // TRUE when the identifier equals (exactly) one of the slot's items, up to the first item
-// without identifier.
+// without identifier; both without blanks at their ends.
 bool IsBallotItem(std::size_t slot, std::string_view ident);
 
 // Appends the vote line of the mail to the slot's vote file: stamped with the mail's date

@@ -35,8 +35,9 @@ bool IsOmov(const state::BallotRecord& ballot) {
   return (ballot.flags & state::kFlagOmov) != 0;
 }
 
+// An item whose identifier is blank (stored so by an earlier version) is of question 0.
 std::size_t QuestionOf(std::string_view ident) {
-  return static_cast<unsigned char>(ident[0]);
+  return ident.empty() ? 0 : static_cast<unsigned char>(ident[0]);
 }
 
 text::FixedText<16> RightAligned(std::uint32_t n, std::size_t width) {
@@ -75,16 +76,15 @@ void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot) {
   }
   if (HasBoxColumn(ballot.eligibility) && vote.box.empty()) {
     text::FixedText<8> box;
-    state::IsSysop(vote.address.view(), ballot.eligibility == state::Eligibility::kOperators, box);
+    state::IsSysop(vote.address, ballot.eligibility == state::Eligibility::kOperators, box);
     text::Assign(vote.box, box.view());
   }
   if (!state::AddVote(vote)) runlog::LogLine(" * (ReadVotes): out of memory!");
 }
 
-// Boxes compare as whole arrays: every box is NUL behind its text (ParseVoteLine starts
-// from an empty one, ReadVoteLine copies only the text of what IsSysop found).
+// Boxes compare as whole arrays: every box key is NUL behind its text.
 int CompareBoxes(const state::VoteSortKey& a, const state::VoteSortKey& b) {
-  return std::memcmp(a.box.data(), b.box.data(), a.box.kCapacity);
+  return std::memcmp(a.boxKey.data(), b.boxKey.data(), a.boxKey.kCapacity);
 }
 
 const state::VoteTexts& Texts(const state::VoteSortKey& vote) {
@@ -106,13 +106,16 @@ struct Count {
   state::BallotRecord& ballot;
   fileio::File voteList = nullptr;
   fileio::File boxResults = nullptr;
+  // The box being collected, as its first vote in counting order writes it, and its key.
   text::FixedText<8> currentBox;
+  text::FixedText<16> currentBoxKey;
   std::array<float, state::kBallotItems> boxItemShares{};
   std::array<float, kQuestions> boxGroupCounts{};
 };
 
 void WriteListLine(Count& count, const state::VoteSortKey& vote) {
-  text::FixedText<512> line;
+  // Room for the columns and a whole vote line's texts.
+  text::FixedText<kListAddressColumn + VoteLine::kCapacity> line;
   if (IsOmov(count.ballot)) {
     text::Assign(line, vote.box);
     text::Append(line, ": ");
@@ -127,7 +130,7 @@ void WriteListLine(Count& count, const state::VoteSortKey& vote) {
 // The index of the item the part names, or kBallotItems.
 std::size_t ItemNamed(const state::BallotRecord& ballot, std::string_view part) {
   for (std::size_t j = 0; j < state::kBallotItems; ++j) {
-    const std::string_view ident = ballot.items[j].ident.view();
+    const std::string_view ident = state::ItemIdent(ballot.items[j]);
     if (!ident.empty() && ident == part) return j;
   }
   return state::kBallotItems;
@@ -143,14 +146,14 @@ void CloseBox(Count& count) {
                       std::string(" --- ") + std::string(count.currentBox.view()) + " --- ");
   }
   for (std::size_t j = 0; j < state::kBallotItems && !ballot.items[j].ident.empty(); ++j) {
-    const std::size_t c = QuestionOf(ballot.items[j].ident.view());
+    const std::size_t c = QuestionOf(state::ItemIdent(ballot.items[j]));
     if (!count.currentBox.empty() && count.boxGroupCounts[c] != 0.0f) {
       const float share = count.boxItemShares[j] / count.boxGroupCounts[c];
       ballot.items[j].result += share;
       countTotals.groupTotals[c] += share;
       if (share != 0.0f) {
         text::FixedText<64> line;
-        text::Assign(line, ballot.items[j].ident);
+        text::Assign(line, state::ItemIdent(ballot.items[j]));
         text::Pad(line, kItemColumn, ' ');
         text::Append(line, NumberField(share, 5, 2));
         fileio::WriteLine(count.boxResults, line);
@@ -164,15 +167,16 @@ void CloseBox(Count& count) {
 void CountVote(Count& count, const state::VoteSortKey& vote) {
   WriteListLine(count, vote);
   ++countTotals.countedVotes;
-  const std::string_view choices = Texts(vote).choices.view();
+  const std::string_view choices = Texts(vote).choices;
   if (choices.starts_with('*')) {
     ++countTotals.invalidVotes;
     return;
   }
   const bool omov = IsOmov(count.ballot);
-  if (omov && vote.box.view() != count.currentBox.view()) {
+  if (omov && !(vote.boxKey == count.currentBoxKey)) {
     CloseBox(count);
     count.currentBox = vote.box;
+    count.currentBoxKey = vote.boxKey;
   }
   std::size_t from = 0;
   while (from <= choices.size()) {
@@ -184,7 +188,7 @@ void CountVote(Count& count, const state::VoteSortKey& vote) {
     from = comma + 1;
     const std::size_t j = ItemNamed(count.ballot, part);
     if (j == state::kBallotItems) continue;
-    const std::size_t c = QuestionOf(count.ballot.items[j].ident.view());
+    const std::size_t c = QuestionOf(state::ItemIdent(count.ballot.items[j]));
     if (omov) {
       count.boxItemShares[j] += 1.0f;
       count.boxGroupCounts[c] += 1.0f;
@@ -214,7 +218,7 @@ text::NoCaseKey UserKey(std::string_view address) {
 void CountOmov(Count& count, std::span<const state::VoteSortKey> votes) {
   text::NoCaseKey previousUser;
   for (std::size_t i = 0; i < votes.size(); ++i) {
-    const std::string_view address = Texts(votes[i]).address.view();
+    const std::string_view address = Texts(votes[i]).address;
     // An address without "@" names no user of its own: it is taken as the voter before it.
     const text::NoCaseKey user =
         address.find('@') == std::string_view::npos ? previousUser : UserKey(address);
@@ -234,7 +238,7 @@ void TraceSortedVotes(std::span<const state::VoteSortKey> votes) {
       line += ' ';
       line += RightAligned(vote.seconds, 7).view();
       line += " - ";
-      line += Texts(vote).address.view();
+      line += Texts(vote).address;
       return line;
     });
   }
@@ -363,9 +367,10 @@ void WriteVoteResult(std::size_t slot) {
   char previousQuestion = '\0';
   for (std::size_t j = 0; j < state::kBallotItems && !ballot.items[j].ident.empty(); ++j) {
     const state::BallotItem& item = ballot.items[j];
-    const std::string_view ident = item.ident.view();
-    if (j == 0 || ident[0] != previousQuestion) store::EndMailLine();
-    previousQuestion = ident[0];
+    const std::string_view ident = state::ItemIdent(item);
+    const char question = static_cast<char>(QuestionOf(ident));
+    if (j == 0 || question != previousQuestion) store::EndMailLine();
+    previousQuestion = question;
 
     text::FixedText<48> result = NumberField(item.result, 7, omov ? 2 : 0);
     // A count of whole votes is shown without its decimal point.

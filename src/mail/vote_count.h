@@ -55,7 +55,7 @@ void ReadVotes(std::size_t slot);
 
 // The orders of the sort: TRUE when vote a comes before vote b. VoteBefore: by address
 // (CompareTextNoCase), for one address the newest first (by day, time, then the later line).
-// VoteBeforeByBox: by box (bytes), then as VoteBefore.
+// VoteBeforeByBox: by box (letter case ignored), then as VoteBefore.
 bool VoteBefore(const state::VoteSortKey& a, const state::VoteSortKey& b);
 bool VoteBeforeByBox(const state::VoteSortKey& a, const state::VoteSortKey& b);
 

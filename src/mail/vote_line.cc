@@ -13,7 +13,6 @@ constexpr char kBarStandIn = '!';
 constexpr std::string_view kColumnBreak = " | ";
 constexpr std::size_t kBoxColumnEnd = 25;
 constexpr std::size_t kAddressColumnEnd = 70;
-constexpr std::size_t kFieldLength = 128;
 
 // Appends a text the sender chose, with every "|" written as "!".
 void AppendSenderText(VoteLine& line, std::string_view s) {
@@ -21,11 +20,6 @@ void AppendSenderText(VoteLine& line, std::string_view s) {
   text::Append(line, s);
   char* begin = line.data() + from;
   std::replace(begin, line.data() + line.size(), kBar, kBarStandIn);
-}
-
-// The text cut to n characters, without its outer blanks.
-std::string_view CutAndTrim(std::string_view s, std::size_t n) {
-  return text::TrimmedView(s.substr(0, n));
 }
 
 }  // namespace
@@ -79,10 +73,8 @@ VoteLineFault ParseVoteLine(std::string_view line, bool withBox, state::VoteEntr
   }
   entry.day = dates::DayNumber(date);
   entry.seconds = std::uint32_t{time.hour} * 3600 + std::uint32_t{time.minute} * 60 + time.second;
-  entry.address = {};
-  text::Assign(entry.address, CutAndTrim(voter, kFieldLength));
-  entry.choices = {};
-  text::Assign(entry.choices, CutAndTrim(line.substr(second + 1), kFieldLength));
+  entry.address = text::TrimmedView(voter);
+  entry.choices = text::TrimmedView(line.substr(second + 1));
   entry.addressKey = text::NoCaseKeyOf(entry.address);
   return VoteLineFault::kNone;
 }

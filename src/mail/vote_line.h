@@ -42,7 +42,7 @@ enum class VoteLineFault {
 };
 
 // Reads day, seconds, box (only withBox), address and choices of the line into entry; the
-// entry is of use only with kNone. A time that cannot be read is taken as 00:00:00, with
+// entry is of use only with kNone, and only while line is: its texts point into it. A time that cannot be read is taken as 00:00:00, with
 // badTime := TRUE (else FALSE); the vote still counts.
 VoteLineFault ParseVoteLine(std::string_view line, bool withBox, state::VoteEntry& entry,
                             bool& badTime);

@@ -48,8 +48,7 @@ TEST(VoteLineTest, HostileAddressesReadBackAsTheSendersOwnVote) {
       {"forged line", "x | 01.01.2030 00:00:00 | Anna @ XY1 | JA",
        "x ! 01.01.2030 00:00:00 ! Anna @ XY1 ! JA"},
       {"control bytes", "Ma\x01ll\x07ory\x1b @ XY1", "Ma\x01ll\x07ory\x1b @ XY1"},
-      // The column is cut to 128 characters with the blank that opens it.
-      {"300 characters", longAddress, longAddress.substr(0, 127)},
+      {"300 characters", longAddress, longAddress},
   };
   for (const Case& c : cases) {
     for (const bool withBox : {false, true}) {
@@ -58,8 +57,8 @@ TEST(VoteLineTest, HostileAddressesReadBackAsTheSendersOwnVote) {
       bool badTime = true;
       ASSERT_EQ(ParseVoteLine(line, withBox, entry, badTime), VoteLineFault::kNone) << c.name;
       EXPECT_FALSE(badTime);
-      EXPECT_EQ(entry.address.view(), c.expected) << c.name << " box " << withBox;
-      EXPECT_EQ(entry.choices.view(), "NEIN") << c.name;
+      EXPECT_EQ(entry.address, c.expected) << c.name << " box " << withBox;
+      EXPECT_EQ(entry.choices, "NEIN") << c.name;
       EXPECT_EQ(entry.box.view(), withBox ? "XY1" : "") << c.name;
       EXPECT_EQ(entry.day, dates::DayNumber(kDate));
       EXPECT_EQ(entry.seconds, 10u * 3600 + 15 * 60 + 30);
@@ -71,7 +70,20 @@ TEST(VoteLineTest, HostileAddressesReadBackAsTheSendersOwnVote) {
   ASSERT_EQ(ParseVoteLine(Line(true, "A|B", "Anna @ A", "JA"), true, entry, badTime),
             VoteLineFault::kNone);
   EXPECT_EQ(entry.box.view(), "A!B");
-  EXPECT_EQ(entry.address.view(), "Anna @ A");
+  EXPECT_EQ(entry.address, "Anna @ A");
+}
+
+// The longest vote a mail can give, 32 identifiers of four characters, reads back whole.
+TEST(VoteLineTest, LongestVoteReadsBackWhole) {
+  std::string vote;
+  for (int i = 0; i < 32; ++i)
+    vote += (i == 0 ? "" : ", ") + std::string("I") + std::to_string(100 + i);
+  ASSERT_EQ(vote.size(), 190u);
+  state::VoteEntry entry;
+  bool badTime = false;
+  const std::string line = Line(false, "", "Anna @ XY1", vote);
+  ASSERT_EQ(ParseVoteLine(line, false, entry, badTime), VoteLineFault::kNone);
+  EXPECT_EQ(entry.choices, vote);
 }
 
 TEST(VoteLineTest, LinesThatGiveNoVoteOrNoTime) {
@@ -103,8 +115,8 @@ TEST(VoteLineTest, LinesThatGiveNoVoteOrNoTime) {
     EXPECT_EQ(badTime, c.badTime) << c.line;
     if (c.fault != VoteLineFault::kNone) continue;
     EXPECT_EQ(entry.box.view(), c.box) << c.line;
-    EXPECT_EQ(entry.address.view(), c.address) << c.line;
-    EXPECT_EQ(entry.choices.view(), c.choices) << c.line;
+    EXPECT_EQ(entry.address, c.address) << c.line;
+    EXPECT_EQ(entry.choices, c.choices) << c.line;
     if (c.badTime) {
       EXPECT_EQ(entry.seconds, 0u);
     }

@@ -1,8 +1,13 @@
 #include "state/ballot_table.h"
 
 #include "text/cp437.h"
+#include "text/strings.h"
 
 namespace state {
+
+std::string_view ItemIdent(const BallotItem& item) {
+  return text::TrimmedView(item.ident.view());
+}
 
 std::array<BallotRecord, kBallotSlots> ballotTable;
 

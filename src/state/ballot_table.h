@@ -51,6 +51,9 @@ struct BallotItem {
   text::FixedText<4> ident;
   float result = 0.0f;
 };
+// The identifier as votes and the count compare it: without blanks at both ends, which a
+// ballot stored by an earlier version may hold.
+std::string_view ItemIdent(const BallotItem& item);
 
 // One ballot; stored byte for byte (1269 bytes, little-endian) in the data file.
 struct BallotRecord {

@@ -31,6 +31,19 @@ bool MakeRoom(CountingArea& area) {
   return true;
 }
 
+// Room for chars more characters in the last char block, or a new block.
+char* CharRoom(CountingArea& area, std::size_t chars) {
+  if (area.charBlocks.empty() || area.charsUsed + chars > kTextBlockSize) {
+    std::unique_ptr<char[]> block(new (std::nothrow) char[std::max(chars, kTextBlockSize)]);
+    if (!block) return nullptr;
+    area.charBlocks.push_back(std::move(block));
+    area.charsUsed = 0;
+  }
+  char* room = area.charBlocks.back().get() + area.charsUsed;
+  area.charsUsed += chars;
+  return room;
+}
+
 }  // namespace
 
 bool AllocateCountingArea() {
@@ -46,16 +59,22 @@ void ReleaseCountingArea() {
 bool AddVote(const VoteEntry& vote) {
   CountingArea& area = *countingArea;
   if (!MakeRoom(area)) return false;
+  char* chars = CharRoom(area, vote.address.size() + vote.choices.size());
+  if (chars == nullptr) return false;
+  std::copy(vote.address.begin(), vote.address.end(), chars);
+  std::copy(vote.choices.begin(), vote.choices.end(), chars + vote.address.size());
   const std::uint32_t i = area.voteCount++;
   VoteSortKey& key = area.keys[i];
   key.addressKey = vote.addressKey;
   key.box = vote.box;
+  key.boxKey = {};
+  text::FoldNoCase(key.boxKey, vote.box.view());
   key.day = vote.day;
   key.seconds = vote.seconds;
   key.index = i;
   VoteTexts& texts = area.textBlocks[i / kVotesPerBlock][i % kVotesPerBlock];
-  texts.address = vote.address;
-  texts.choices = vote.choices;
+  texts.address = {chars, vote.address.size()};
+  texts.choices = {chars + vote.address.size(), vote.choices.size()};
   return true;
 }
 
@@ -64,6 +83,8 @@ void ReleaseVoteEntries() {
   countingArea->keys.reset();
   countingArea->keyCapacity = 0;
   countingArea->textBlocks.clear();
+  countingArea->charBlocks.clear();
+  countingArea->charsUsed = 0;
   countingArea->voteCount = 0;
 }
 

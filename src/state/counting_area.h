@@ -3,7 +3,9 @@
 //
 // The area has room for kVotesPerBlock votes at first and grows by further blocks of that
 // size while a vote file is read, so a count never leaves out a vote for want of room.
-// Entries and sort indices are 32 bits wide for the same reason.
+// Entries and sort indices are 32 bits wide for the same reason. Addresses and votes are
+// kept whole, as long as the line that holds them: a vote cut short would count for other
+// items than its voter chose.
 #ifndef TALLYRIX_STATE_COUNTING_AREA_H_
 #define TALLYRIX_STATE_COUNTING_AREA_H_
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "text/fixed_text.h"
@@ -18,7 +21,7 @@
 
 namespace state {
 
-// One line of a vote file, as it is read.
+// One line of a vote file, as it is read; its texts lie in the line.
 struct VoteEntry {
   // The address as CompareTextNoCase sees it, built once when the line is read: the sort
   // compares every address many times.
@@ -26,34 +29,43 @@ struct VoteEntry {
   text::FixedText<8> box;     // NUL in every byte behind its text
   std::uint32_t day = 0;      // day number of the vote's date
   std::uint32_t seconds = 0;  // time of day in seconds
-  text::FixedText<128> address;
-  text::FixedText<128> choices;
+  std::string_view address;
+  std::string_view choices;
 };
 
 // The area keeps each vote in two parts: what the sort compares, in one compact array that
 // the sort reorders in place, and the texts, which stay where they were stored.
 struct VoteSortKey {
   text::NoCaseKey addressKey;
+  // The box as boxes are compared everywhere, letter case ignored: room for an 8-character
+  // box whose umlauts all became two letters, NUL in every byte behind its text.
+  text::FixedText<16> boxKey;
   text::FixedText<8> box;
   std::uint32_t day = 0;
   std::uint32_t seconds = 0;
   std::uint32_t index = 0;  // of the vote's texts, which is also its line's place in the file
 };
+// Both views point into the area's text blocks.
 struct VoteTexts {
-  text::FixedText<128> address;
-  text::FixedText<128> choices;
+  std::string_view address;
+  std::string_view choices;
 };
 
 // The room a count has at first, and the step by which its texts grow: small, so that a
 // count of a few votes does not clear megabytes, and large enough that a count of many
 // grows in a few steps.
 inline constexpr std::size_t kVotesPerBlock = 1024;
+// The characters of the texts are kept in blocks of this size; no text is longer than a
+// vote line.
+inline constexpr std::size_t kTextBlockSize = 64 * 1024;
 
 // Outside a count the area holds no votes (voteCount 0, nothing allocated).
 struct CountingArea {
   std::unique_ptr<VoteSortKey[]> keys;  // room for keyCapacity; doubled when full
   std::uint32_t keyCapacity = 0;
   std::vector<std::unique_ptr<VoteTexts[]>> textBlocks;
+  std::vector<std::unique_ptr<char[]>> charBlocks;
+  std::size_t charsUsed = 0;  // of the last char block
   std::uint32_t voteCount = 0;
 
   std::span<VoteSortKey> Keys() { return {keys.get(), voteCount}; }
