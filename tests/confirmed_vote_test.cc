@@ -112,6 +112,11 @@ TEST_P(ConfirmedVoteTest, BlanksAroundIdentifiersAreNotPartOfThem) {
   EXPECT_TRUE(Contains(result, ResultLine("JA", 2, "100.0")));
   EXPECT_TRUE(Contains(result, ResultLine("NEIN", 1, "100.0")));
   EXPECT_TRUE(Contains(result, "davon ungültig:                 0"));
+  // The confirmation names the items as they are counted, the text stays as written.
+  const Lines confirmation = Text(box.Infile()[0]);
+  EXPECT_TRUE(Contains(confirmation, "Folgende Punkte stehen zur Abstimmung:"));
+  EXPECT_TRUE(Contains(confirmation, Padded("", 10) + "JA, NEIN, "));
+  EXPECT_TRUE(Contains(confirmation, "[  NEIN  ] nein"));
 }
 
 // A ballot stored by an earlier version with blanks in an identifier is voted on and counted
