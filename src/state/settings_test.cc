@@ -138,6 +138,76 @@ TEST_F(SettingsTest, EveryRowOfTheTableReadsItsOwnField) {
   EXPECT_EQ(FindSetting("maxmessagesize"), nullptr);
 }
 
+// The keys as operators write them: a renamed key would leave their settings unread.
+TEST_F(SettingsTest, EveryKeyByItsName) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* expected;
+    std::string (*field)(const Settings&);
+  };
+  static const auto Bool = [](bool b) { return std::string(b ? "TRUE" : "FALSE"); };
+  static const auto Str = [](const auto& t) { return std::string(t.view()); };
+  const Case cases[] = {
+      {"MaxMessageSize", "2001", "2001",
+       [](const Settings& s) { return std::to_string(s.maxMessageSize); }},
+      {"MailLimitNet", "2002", "2002",
+       [](const Settings& s) { return std::to_string(s.mailLimitNet); }},
+      {"MailLimitMausNet", "2003", "2003",
+       [](const Settings& s) { return std::to_string(s.mailLimitMausNet); }},
+      {"MailLimitLocal", "2004", "2004",
+       [](const Settings& s) { return std::to_string(s.mailLimitLocal); }},
+      {"VerticalSplitting", "TRUE", "TRUE",
+       [](const Settings& s) { return Bool(s.verticalSplitting); }},
+      {"EnableVoteFunctions", "FALSE", "FALSE",
+       [](const Settings& s) { return Bool(s.enableVoteFunctions); }},
+      {"AllowRemoteAccess", "FALSE", "FALSE",
+       [](const Settings& s) { return Bool(s.allowRemoteAccess); }},
+      {"AllowLocalCFVs", "TRUE", "TRUE", [](const Settings& s) { return Bool(s.allowLocalCfvs); }},
+      {"AllowListALs", "TRUE", "TRUE", [](const Settings& s) { return Bool(s.allowListAls); }},
+      {"AllowPreview", "TRUE", "TRUE", [](const Settings& s) { return Bool(s.allowPreview); }},
+      {"FollowupToPoster", "FALSE", "FALSE",
+       [](const Settings& s) { return Bool(s.followupToPoster); }},
+      {"Signature", "sig", "sig", [](const Settings& s) { return Str(s.signature); }},
+      {"HelpListCommand", "hlc", "hlc", [](const Settings& s) { return Str(s.helpListCommand); }},
+      {"HelpListText", "hlt", "hlt", [](const Settings& s) { return Str(s.helpListText); }},
+      {"HelpListLegend", "hll", "hll", [](const Settings& s) { return Str(s.helpListLegend); }},
+      {"DefaultTimeoutCFV", "21", "21",
+       [](const Settings& s) { return std::to_string(s.defaultTimeoutCfv); }},
+      {"DefaultTimeoutCFO", "22", "22",
+       [](const Settings& s) { return std::to_string(s.defaultTimeoutCfo); }},
+      {"DefaultGrpAlle", "G.ALLE", "G.ALLE",
+       [](const Settings& s) { return Str(s.defaultGrpAlle); }},
+      {"DefaultGrpMausNet", "G.NET", "G.NET",
+       [](const Settings& s) { return Str(s.defaultGrpMausNet); }},
+      {"DefaultGrpLokal", "G.LOKAL", "G.LOKAL",
+       [](const Settings& s) { return Str(s.defaultGrpLokal); }},
+      {"DefaultGrpSysops", "G.SYSOPS", "G.SYSOPS",
+       [](const Settings& s) { return Str(s.defaultGrpSysops); }},
+      {"DefaultGrpBetreiber", "G.BETREIBER", "G.BETREIBER",
+       [](const Settings& s) { return Str(s.defaultGrpBetreiber); }},
+      {"DefaultGrpCFOs", "G.CFOS", "G.CFOS",
+       [](const Settings& s) { return Str(s.defaultGrpCfos); }},
+      {"CopyToAlle", "c1", "c1", [](const Settings& s) { return Str(s.copyToAlle); }},
+      {"CopyToMausNet", "c2", "c2", [](const Settings& s) { return Str(s.copyToMausNet); }},
+      {"CopyToLokal", "c3", "c3", [](const Settings& s) { return Str(s.copyToLokal); }},
+      {"CopyToSysops", "c4", "c4", [](const Settings& s) { return Str(s.copyToSysops); }},
+      {"CopyToBetreiber", "c5", "c5", [](const Settings& s) { return Str(s.copyToBetreiber); }},
+      {"CopyToCFOs", "c6", "c6", [](const Settings& s) { return Str(s.copyToCfos); }},
+      {"DemonNames", "Robot", "Robot", [](const Settings& s) { return Str(s.demonNames); }},
+      {"LogPath", "L", "L\\", [](const Settings& s) { return Str(s.logPath); }},
+      {"ConfPath", "C", "C\\", [](const Settings& s) { return Str(s.confPath); }},
+      {"UserPath", "U", "U\\", [](const Settings& s) { return Str(s.userPath); }},
+      {"TmpPath", "T", "T\\", [](const Settings& s) { return Str(s.tmpPath); }},
+      {"HelpPath", "H", "H\\", [](const Settings& s) { return Str(s.helpPath); }},
+      {"TemplatePath", "P", "P\\", [](const Settings& s) { return Str(s.templatePath); }},
+  };
+  std::string file;
+  for (const Case& c : cases) file += std::string(c.name) + " := " + c.value + ";\r\n";
+  Read(file);
+  for (const Case& c : cases) EXPECT_EQ(c.field(settings), c.expected) << c.name;
+}
+
 TEST_F(SettingsTest, PathsEndWithABackslashAndPrefixTheDerivedNames) {
   struct Case {
     std::string_view logPath;
