@@ -174,6 +174,23 @@ TEST_F(HelpCommandsTest, EachAddressReceivesAtMostItsMailLimitPerRun) {
                    delivered, exceeded, delivered, delivered, delivered, delivered}));
 }
 
+// A text that takes the sender exactly to his limit is delivered; one byte more is not.
+TEST_F(HelpCommandsTest, ATextThatReachesTheLimitExactlyIsDelivered) {
+  WriteSettings({"MailLimitMausNet := 900;"});
+  box.WriteLines("HELP/VOTEHELP.CFG", {"Help.1.Command := 'A600';", "Help.1.File := 'A600.TXT';",
+                                       "Help.2.Command := 'C300';", "Help.2.File := 'C300.TXT';",
+                                       "Help.3.Command := 'D1';", "Help.3.File := 'D1.TXT';"});
+  box.WriteBytes("HELP/A600.TXT", TextOfSize(600));
+  box.WriteBytes("HELP/C300.TXT", TextOfSize(300));
+  box.WriteBytes("HELP/D1.TXT", "x");
+  const std::vector<Lines> replies = ReplyTexts({PrivateMail("Mia Maus @ XY2", "A600", {"x"}),
+                                                 PrivateMail("Mia Maus @ XY2", "C300", {"x"}),
+                                                 PrivateMail("Mia Maus @ XY2", "D1", {"x"})});
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[1], (Lines{std::string(298, 'x')}));
+  EXPECT_EQ(replies[2], (Lines{"Zuviel: D1"}));
+}
+
 TEST_F(HelpCommandsTest, AMissingTextCountsNothingAndSendsNothing) {
   box.WriteLines("HELP/VOTEHELP.CFG", {"Help.1.Command := 'Weg';", "Help.1.File := 'WEG.TXT';"});
   EXPECT_TRUE(ReplyTexts({PrivateMail(kLeader, "Weg", {"x"})}).empty());
