@@ -266,6 +266,14 @@ TEST_F(VoteCountTest, OmovCountsAUserOfABoxOnceAndVotesWithoutBoxNot) {
   EXPECT_EQ(countTotals.countedVotes, 2u);
   EXPECT_EQ(Results(), (std::vector<float>{0.5f, 0.5f}));
 
+  // An address without "@" names no user: it is taken as the voter sorted before it.
+  WriteVotes({{"15.03.2024", "10:00:00", "Anna @ NORD", "AJ", "NORD"},
+              {"15.03.2024", "11:00:00", "Annabell", "AN", "NORD"},
+              {"15.03.2024", "10:00:00", "Bert @ NORD", "AN", "NORD"}});
+  Count();
+  EXPECT_EQ(countTotals.countedVotes, 2u);
+  EXPECT_EQ(Results(), (std::vector<float>{0.5f, 0.5f}));
+
   // A ballot without box column has no boxes: its voters are counted, nothing is added up.
   ballot().eligibility = state::Eligibility::kAllUsers;
   WriteVotes({{"15.03.2024", "10:00:00", "Anna @ NORD", "AJ"},
