@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -160,17 +161,14 @@ TEST_F(LeaderListTest, WriteFailureIsLoggedForEveryEntryAndLeavesNoNewFile) {
 TEST_F(LeaderListTest, UnreadableListIsLeftAlone) {
   const std::string list = Lines({"+:Anna Beispiel @ XY1"});
   dir.Write("TALLYRIX.ALS", list);
-  std::filesystem::permissions(dir.Join("TALLYRIX.ALS"), std::filesystem::perms::none);
-  fileio::File probe = nullptr;
-  if (fileio::OpenFile(probe, "TALLYRIX.ALS", fileio::Access::kReadOnly)) {
-    fileio::CloseFile(probe);
-    GTEST_SKIP() << "the file stays readable for this user";
-  }
+  // Permissions would not stop a run as root: the open fails through the file layer.
+  fileio::SetFaultForTesting(fileio::Fault::kOpen, 1, EACCES);
   EXPECT_FALSE(ReadChefs());
+  EXPECT_EQ(fileio::InjectedFaultsForTesting(), 1u);
+  fileio::SetFaultForTesting(fileio::Fault::kNone);
   AddLeader("Bert Muster @ XY2", state::LeaderSource::kFromList);
   EXPECT_FALSE(runlog::runFlags.leaderListRead);
   EXPECT_FALSE(WriteChefs());
-  std::filesystem::permissions(dir.Join("TALLYRIX.ALS"), std::filesystem::perms::owner_read);
   EXPECT_EQ(dir.Read("TALLYRIX.ALS"), list);
   EXPECT_EQ(Log(), Lines({" * (WriteChefs): Cheffile 'TALLYRIX.ALS' wurde nicht gelesen und "
                           "bleibt deshalb unverändert!"_cp}));
