@@ -69,8 +69,17 @@ TEST_F(DatafileTest, UsedSlotsAreWrittenInOrderAndReadBackPacked) {
   text::Assign(state::ballotTable[7].name, "Wahl sieben");
   state::ballotTable[7].state = state::BallotState::kRunning;
   state::ballotTable[5].key[0] = 'K';  // a free slot: not written
-  const std::string slot3 = Encoded(state::ballotTable[3]);
-  const std::string slot7 = Encoded(state::ballotTable[7]);
+  // The records as the data file holds them, at the offsets of its layout: the unset
+  // fields are zero but the votes per voter, 65535 (no limit).
+  std::string slot3(kRecord, '\0');
+  slot3.replace(0, 9, "Wahl drei");
+  slot3[100] = 'x';
+  slot3.replace(576, 4, std::string("\x00\x00\x48\x41", 4));  // 12.5f
+  slot3.replace(831, 2, "\xFF\xFF");
+  std::string slot7(kRecord, '\0');
+  slot7.replace(0, 11, "Wahl sieben");
+  slot7.replace(831, 2, "\xFF\xFF");
+  slot7[1268] = '\x01';
 
   runlog::runFlags.datafileRead = true;  // as if read from an empty file
   EXPECT_TRUE(WriteDatafile());
