@@ -90,6 +90,7 @@ struct Figures {
   double seconds = -1;
   long peakKilobytes = 0;
   std::uintmax_t infileBytes = 0;
+  std::size_t infileMails = 0;
 };
 
 // What the benchmark itself holds now, which a child's peak includes (VmRSS, kB).
@@ -116,6 +117,7 @@ Figures Run(const Box& box, std::string&& outfile) {
   Figures figures;
   figures.seconds = bench::TimedRun(box.dir.path(), {TALLYRIX_BINARY}, &figures.peakKilobytes);
   figures.infileBytes = fs::file_size(box.dir.Join("INFILE.TXT"));
+  figures.infileMails = bench::MailsInInfile(box.dir.Join("INFILE.TXT"));
   return figures;
 }
 
@@ -131,7 +133,8 @@ int main(int argc, char** argv) {
       "#1@BOX\r\nIM1@BOX\r\nVAnna Beispiel @ DEMO\r\nATallyrix @ BOX\r\nWStand CFV: " +
       bench::BallotName(0) + "\r\nE202403151230\r\n:Key: " + kKey + "\r\n");
   const Figures floor = Run(box, std::move(oneCount));
-  if (floor.seconds < 0) {
+  // The count's list of votes fills many mail parts.
+  if (floor.seconds < 0 || floor.infileMails == 0) {
     std::fputs("tallyrix failed on the single count\n", stderr);
     return 1;
   }
@@ -142,8 +145,9 @@ int main(int argc, char** argv) {
               "INFILE MB");
   for (const std::size_t mails : {largest / 4, largest / 2, largest}) {
     const Figures f = Run(box, bench::MixedOutfile(mails, kBallots, kKey));
-    if (f.seconds < 0) {
-      std::fprintf(stderr, "tallyrix failed on %zu mails\n", mails);
+    // Every mail gets its reply; starts, stops and counts write further mails.
+    if (f.seconds < 0 || f.infileMails < mails) {
+      std::fprintf(stderr, "tallyrix failed on %zu mails or left some unanswered\n", mails);
       return 1;
     }
     std::printf("%8zu %10.0f %14.1f %10ld %8.2f %10.1f\n", mails, f.seconds * 1e3,

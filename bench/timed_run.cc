@@ -37,4 +37,13 @@ double TimedRun(const std::string& dir, std::vector<std::string> args, long* pea
   return status == 0 ? seconds : -1.0;
 }
 
+std::size_t MailsInInfile(const std::string& path) {
+  std::ifstream infile(path, std::ios::binary);
+  std::size_t mails = 0;
+  for (std::string line; std::getline(infile, line);) {
+    if (line.starts_with('#')) ++mails;
+  }
+  return mails;
+}
+
 }  // namespace bench

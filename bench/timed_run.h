@@ -2,6 +2,7 @@
 #ifndef TALLYRIX_BENCH_TIMED_RUN_H_
 #define TALLYRIX_BENCH_TIMED_RUN_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace bench {
 // when it starts the child.
 double TimedRun(const std::string& dir, std::vector<std::string> args,
                 long* peakKilobytes = nullptr);
+
+// The mails of an INFILE (its "#" lines), so that a benchmark can tell that a run answered
+// what it was given before its time counts.
+std::size_t MailsInInfile(const std::string& path);
 
 }  // namespace bench
 

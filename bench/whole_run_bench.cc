@@ -39,6 +39,10 @@ void BM_WholeRunAgainstFloor(benchmark::State& state) {
       state.SkipWithError(t < 0 ? "tallyrix failed" : "io_floor failed");
       break;
     }
+    if (bench::MailsInInfile(box.Join("INFILE.TXT")) != mails) {
+      state.SkipWithError("tallyrix did not answer every mail");
+      break;
+    }
     state.SetIterationTime(t);
     tallyrixSeconds += t;
     floorSeconds += f;
