@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "ballots/vote_line.h"
 #include "bench/bench_box.h"
 #include "bench/outfile_gen.h"
 #include "bench/timed_run.h"
 #include "dates/date_time.h"
-#include "mail/vote_line.h"
 #include "state/ballot_table.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
@@ -47,11 +47,11 @@ std::string VoteFile(std::size_t slot) {
   std::string bytes;
   const char* const choices[] = {"JA", "NEIN", "ENTH"};
   for (std::size_t i = 0; i < kVotesPerBallot; ++i) {
-    mail::VoteLine line;
+    ballots::VoteLine line;
     const std::string voter = "Voter " + std::to_string(i) + " of " + std::to_string(slot) +
                               " @ BOX" + std::to_string(i % 50);
-    mail::FormatVoteLine({2024, 3, 14}, {12, 0, static_cast<std::uint16_t>(i % 60)}, false, "",
-                         voter, choices[(i + slot) % 3], line);
+    ballots::FormatVoteLine({2024, 3, 14}, {12, 0, static_cast<std::uint16_t>(i % 60)}, false, "",
+                            voter, choices[(i + slot) % 3], line);
     bytes.append(line.view()).append("\r\n");
   }
   return bytes;

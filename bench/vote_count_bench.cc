@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "ballots/counting_area.h"
+#include "ballots/vote_count.h"
+#include "ballots/vote_line.h"
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
-#include "mail/vote_count.h"
-#include "mail/vote_line.h"
 #include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "state/ballot_table.h"
-#include "state/counting_area.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
@@ -70,7 +70,7 @@ void WriteVoteFile(std::size_t n, Order order, std::mt19937& random) {
   }
   std::string bytes;
   bytes.reserve(n * 110);
-  mail::VoteLine line;
+  ballots::VoteLine line;
   const dates::Date first = {2024, 3, 1};
   for (std::size_t i = 0; i < n; ++i) {
     // Stamps rise through the file, one vote every few seconds over the days.
@@ -79,8 +79,8 @@ void WriteVoteFile(std::size_t n, Order order, std::mt19937& random) {
     const dates::Time time = {static_cast<std::uint16_t>(seconds % 86400 / 3600),
                               static_cast<std::uint16_t>(seconds % 3600 / 60),
                               static_cast<std::uint16_t>(seconds % 60)};
-    mail::FormatVoteLine(date, time, true, Box(voters[i]), Address(voters[i]),
-                         random() % 3 == 0 ? "NEIN" : "JA", line);
+    ballots::FormatVoteLine(date, time, true, Box(voters[i]), Address(voters[i]),
+                            random() % 3 == 0 ? "NEIN" : "JA", line);
     bytes.append(line.view());
     bytes += "\r\n";
   }
@@ -92,15 +92,15 @@ void WriteVoteFile(std::size_t n, Order order, std::mt19937& random) {
 // One count with its result lines; the temporary files are removed afterwards, untimed.
 double CountOnce() {
   const Clock::time_point start = Clock::now();
-  mail::ReadVotes(0);
-  mail::CountVotes(0);
+  ballots::CountingArea votes = ballots::ReadVotes(0);
+  const ballots::CountResult count = ballots::CountVotes(0, votes);
   text::FixedText<40> id;
   store::BeginMail(state::replyMail, id);
-  mail::WriteVoteResult(0);
+  ballots::WriteVoteResult(0, count);
   store::EndMail();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  fileio::DeleteFile(mail::voteListFile);
-  fileio::DeleteFile(mail::boxResultFile);
+  fileio::DeleteFile(count.voteList);
+  fileio::DeleteFile(count.boxResults);
   return seconds;
 }
 
@@ -121,7 +121,6 @@ void SetUpRun() {
   fileio::CreateFile(runlog::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
                      fileio::CreateKind::kReplace);
   state::InitBallotTable();
-  state::AllocateCountingArea();
   state::BallotRecord& ballot = state::ballotTable[0];
   text::Assign(ballot.name, "Bench");
   text::Assign(ballot.voteFile, kVoteFile);

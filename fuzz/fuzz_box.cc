@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ballots/counting_area.h"
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
 #include "mail/outfile_reader.h"
 #include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "state/ballot_table.h"
-#include "state/counting_area.h"
 #include "state/leader_table.h"
 #include "state/mail_records.h"
 #include "state/mausvar_record.h"
@@ -136,7 +136,6 @@ void ReadBoxSettings() {
     state::InitSettings();
     state::ReadLocalBoxName();
     state::ReadSettings();
-    state::AllocateCountingArea();
     return true;
   }();
   (void)read;

@@ -4,19 +4,18 @@
 // modulo 5: those of Sysops and Betreiber have the box column), the kind (bit 4) and debug
 // mode (bit 5). The bytes up to the first line end give the items, identifiers separated
 // by blanks; the rest is the vote file. The count's temporary files must be gone after the
-// report.
+// report: the directory that holds them has as many files as before.
 //
 // With bit 6 the rest is no file but votes, eight bytes each (voter, day, hour, minute, four
 // bytes of chosen items), written as the program writes a vote it confirms, on a normal
 // ballot open to all. Every line must read back with its voter and vote, and the totals must be
 // those of the voters' newest lines.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +23,14 @@
 #include "ballots/ballot_kind.h"
 #include "ballots/item_ident.h"
 #include "ballots/result_report.h"
+#include "ballots/vote_count.h"
+#include "ballots/vote_line.h"
 #include "fileio/dos_path.h"
+#include "fileio/file_io.h"
 #include "fuzz/fuzz_box.h"
-#include "mail/vote_count.h"
-#include "mail/vote_line.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"
+#include "state/settings.h"
 #include "store/infile_writer.h"
 #include "text/strings.h"
 
@@ -56,8 +57,17 @@ void PutBallot(std::uint8_t choice, std::string_view items) {
   }
 }
 
-bool Gone(const text::FixedText<256>& name) {
-  return name.empty() || ::access(fileio::ExactHostPath(name).c_str(), F_OK) != 0;
+// The files of the directory where the count keeps its temporary files.
+std::size_t TemporaryFiles() {
+  std::string dir = fileio::HostPath(state::settings.tmpPath.view());
+  if (dir.empty()) dir = ".";
+  std::error_code error;
+  std::size_t files = 0;
+  for (auto it = std::filesystem::directory_iterator(dir, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++files;
+  }
+  return files;
 }
 
 // Addresses and the voter each one is, letter case ignored ("\x94" and "\x99": ö and Ö).
@@ -120,11 +130,12 @@ Expected WriteConfirmedVotes(std::string_view votes, const state::BallotRecord& 
     std::string vote = VoteText(ballot, mask, chosen);
     const bool valid = !vote.empty();
     if (!valid) vote = "* ung\x81ltig";
-    mail::VoteLine line;
-    mail::FormatVoteLine(date, time, false, "", voter.address, vote, line);
-    state::VoteEntry entry;
+    ballots::VoteLine line;
+    ballots::FormatVoteLine(date, time, false, "", voter.address, vote, line);
+    ballots::VoteEntry entry;
     bool badTime = false;
-    if (mail::ParseVoteLine(line.view(), false, entry, badTime) != mail::VoteLineFault::kNone ||
+    if (ballots::ParseVoteLine(line.view(), false, entry, badTime) !=
+            ballots::VoteLineFault::kNone ||
         badTime || entry.address != voter.address || entry.choices != vote) {
       std::abort();
     }
@@ -167,13 +178,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state::ClearMail(state::replyMail);
   text::Assign(state::replyMail.recipient, "Anna Beispiel @ DEMO");
   text::Assign(state::replyMail.subject, "Ergebnis CFV: Fuzz");
+  const std::size_t temporaryFiles = TemporaryFiles();
   ballots::BeginShortReply();
   ballots::WriteCfvResult(0);
   store::EndMail();
-  if (!Gone(mail::voteListFile) || !Gone(mail::boxResultFile)) std::abort();
+  if (TemporaryFiles() != temporaryFiles) std::abort();
   if (confirmedVotes) {
-    if (mail::countTotals.countedVotes != expected.counted ||
-        mail::countTotals.invalidVotes != expected.invalid) {
+    // Counted once more for the totals, which the report only writes.
+    ballots::CountingArea votes = ballots::ReadVotes(0);
+    const ballots::CountResult count = ballots::CountVotes(0, votes);
+    fileio::DeleteFile(count.voteList);
+    fileio::DeleteFile(count.boxResults);
+    if (count.countedVotes != expected.counted || count.invalidVotes != expected.invalid) {
       std::abort();
     }
     for (std::size_t j = 0; j < state::kBallotItems; ++j) {

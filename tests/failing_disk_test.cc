@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "mail/vote_line.h"
+#include "ballots/vote_line.h"
 #include "state/ballot_record.h"
 #include "state/ballot_table.h"
 #include "tests/ballot_box.h"
@@ -177,8 +177,8 @@ class FailingDiskBox : public BallotBoxTest {
   static std::string Votes() {
     std::string votes;
     for (const char* voter : {"Otto @ TEST", "Paula @ TEST"}) {
-      mail::VoteLine line;
-      mail::FormatVoteLine({2024, 3, 1}, {9, 0, 0}, false, "", voter, "JA", line);
+      ballots::VoteLine line;
+      ballots::FormatVoteLine({2024, 3, 1}, {9, 0, 0}, false, "", voter, "JA", line);
       votes.append(line.view()).append("\r\n");
     }
     return votes;

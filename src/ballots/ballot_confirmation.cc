@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "ballots/ballot_lines.h"
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
-#include "mail/ballot_lines.h"
 #include "runlog/log.h"
 #include "state/ballot_table.h"
 #include "store/infile_writer.h"
@@ -77,10 +77,10 @@ void CopyTextFile(fileio::File file) {
 void WriteBallotSummary(std::size_t slot) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   EmptyLine();
-  mail::WriteEligibilityLine(ballot.eligibility);
-  mail::WriteTypeLine(ballot.flags);
+  ballots::WriteEligibilityLine(ballot.eligibility);
+  ballots::WriteTypeLine(ballot.flags);
   WriteVotesPerVoter(ballot.votesPerVoter);
-  mail::WriteEndLine(ballot.endDate);
+  ballots::WriteEndLine(ballot.endDate);
   store::WriteMailText("Rückfragen an: "_cp);
   store::WriteMailLine(ballot.queriesTo);
   EmptyLine();
@@ -120,7 +120,7 @@ void WriteCfvToInfile(std::size_t slot, const ParseFlags& flags) {
   }
   store::WriteMailLine(state::EligibilityText(ballot.eligibility));
   EmptyLine();
-  mail::WriteTypeLine(ballot.flags);
+  ballots::WriteTypeLine(ballot.flags);
   EmptyLine();
   if (WriteVotesPerVoter(ballot.votesPerVoter)) EmptyLine();
   if (IsDuration(ballot.endDate)) {

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "ballots/ballot_kind.h"
+#include "ballots/vote_count.h"
 #include "fileio/file_io.h"
-#include "mail/vote_count.h"
 #include "runlog/log.h"
 #include "state/ballot_table.h"
 #include "store/infile_writer.h"
@@ -53,15 +53,15 @@ void CopyTemporaryFile(std::string_view operation, const text::FixedText<256>& n
 void WriteCfvResult(std::size_t slot) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.writeResult;
-  mail::ReadVotes(slot);
-  mail::CountVotes(slot);
+  CountingArea votes = ReadVotes(slot);
+  const CountResult count = CountVotes(slot, votes);
   EmptyLines(2);
-  mail::WriteVoteResult(slot);
+  WriteVoteResult(slot, count);
   EmptyLines(2);
   if ((ballot.flags & state::kFlagOmov) != 0) {
     store::WriteMailLine("Auswertung pro Box:");
     EmptyLines(1);
-    CopyTemporaryFile(operation, mail::boxResultFile,
+    CopyTemporaryFile(operation, count.boxResults,
                       " * Fehler: Konnte Liste der Ergebnisse pro Box nicht finden!");
     EmptyLines(2);
     store::WriteMailLine("Die Liste der abgegebenen Stimmen (nach Box sortiert):");
@@ -69,7 +69,7 @@ void WriteCfvResult(std::size_t slot) {
     store::WriteMailLine("Die Liste der abgegebenen Stimmen in alphabetischer Reihenfolge:");
   }
   EmptyLines(1);
-  CopyTemporaryFile(operation, mail::voteListFile,
+  CopyTemporaryFile(operation, count.voteList,
                     " * Fehler: Konnte sortierte Liste der Stimmen nicht finden!");
 }
 

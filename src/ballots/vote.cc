@@ -4,11 +4,11 @@
 #include <string>
 
 #include "ballots/item_ident.h"
+#include "ballots/vote_line.h"
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
 #include "mail/outfile_reader.h"
-#include "mail/vote_line.h"
 #include "runlog/log.h"
 #include "state/address.h"
 #include "state/ballot_table.h"
@@ -151,9 +151,9 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view 
     } else {
       dates::ParseTimestamp(mail.dateTime, date, time);
     }
-    mail::VoteLine line;
-    mail::FormatVoteLine(date, time, mail::HasBoxColumn(ballot.eligibility), box, mail.sender, vote,
-                         line);
+    ballots::VoteLine line;
+    ballots::FormatVoteLine(date, time, ballots::HasBoxColumn(ballot.eligibility), box, mail.sender,
+                            vote, line);
     saved = fileio::AppendLine(f, line);
     fileio::CloseFile(f);
     runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen"));

@@ -10,7 +10,7 @@
 #include "ballots/vote.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
-#include "mail/ballot_list.h"
+#include "ballots/ballot_list.h"
 #include "mail/help_commands.h"
 #include "mail/leader_commands.h"
 #include "mail/outfile_reader.h"
@@ -101,7 +101,7 @@ constexpr std::array<Command, 27> kCommands = {{
      true},
     Ballot(kCfv.status, ForKind<ballots::DoStandCfv, kCfvKind>),
     Ballot(kCfo.status, ForKind<ballots::DoStandCfv, kCfoKind>),
-    Ballot("Liste", mail::DoListCfvs),
+    Ballot("Liste", ballots::DoListCfvs),
     Ballot(kCfv.create, ForKind<ballots::DoNewCfv, kCfvKind>),
     Ballot(kCfo.create, ForKind<ballots::DoNewCfv, kCfoKind>),
     Ballot(kCfv.change, ForKind<ballots::DoChangeCfv, kCfvKind>),

@@ -17,7 +17,6 @@
 #include "runlog/program.h"
 #include "runlog/run_state.h"
 #include "state/ballot_table.h"
-#include "state/counting_area.h"
 #include "state/help_lists.h"
 #include "state/leader_table.h"
 #include "state/mail_records.h"
@@ -120,7 +119,6 @@ void AllocateGlobalMemory() {
   state::ClearMail(state::currentMail);
   state::ClearMail(state::replyMail);
   state::CreateHelpLists();
-  if (VoteFunctionsEnabled()) state::AllocateCountingArea();
   state::InitLeaderTable();
 }
 
@@ -141,7 +139,6 @@ bool ReadBoxSettings() {
 }
 
 void FreeGlobalMemory() {
-  state::ReleaseCountingArea();
   state::DisposeHelpLists();
   state::ClearMail(state::currentMail);
   state::ClearMail(state::replyMail);

@@ -1,4 +1,4 @@
-#include "mail/ballot_lines.h"
+#include "ballots/ballot_lines.h"
 
 #include <array>
 #include <string>
@@ -8,7 +8,7 @@
 #include "store/infile_writer.h"
 #include "text/cp437.h"
 
-namespace mail {
+namespace ballots {
 
 namespace {
 
@@ -57,4 +57,4 @@ void WriteEndLine(const dates::Date& endDate) {
   }
 }
 
-}  // namespace mail
+}  // namespace ballots

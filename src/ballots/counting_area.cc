@@ -1,12 +1,10 @@
-#include "state/counting_area.h"
+#include "ballots/counting_area.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
 
-namespace state {
-
-std::unique_ptr<CountingArea> countingArea;
+namespace ballots {
 
 namespace {
 
@@ -46,18 +44,7 @@ char* CharRoom(CountingArea& area, std::size_t chars) {
 
 }  // namespace
 
-bool AllocateCountingArea() {
-  if (countingArea) return true;
-  countingArea.reset(new (std::nothrow) CountingArea);
-  return countingArea != nullptr;
-}
-
-void ReleaseCountingArea() {
-  countingArea.reset();
-}
-
-bool AddVote(const VoteEntry& vote) {
-  CountingArea& area = *countingArea;
+bool AddVote(CountingArea& area, const VoteEntry& vote) {
   if (!MakeRoom(area)) return false;
   char* chars = CharRoom(area, vote.address.size() + vote.choices.size());
   if (chars == nullptr) return false;
@@ -78,14 +65,8 @@ bool AddVote(const VoteEntry& vote) {
   return true;
 }
 
-void ReleaseVoteEntries() {
-  if (!countingArea) return;
-  countingArea->keys.reset();
-  countingArea->keyCapacity = 0;
-  countingArea->textBlocks.clear();
-  countingArea->charBlocks.clear();
-  countingArea->charsUsed = 0;
-  countingArea->voteCount = 0;
+void ReleaseVoteEntries(CountingArea& area) {
+  area = CountingArea{};
 }
 
-}  // namespace state
+}  // namespace ballots

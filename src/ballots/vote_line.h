@@ -10,18 +10,18 @@
 // of the address and of the box is written as "!", and a box is read only from the text
 // before the second "|". A line thus always reads back as one vote of the sender who sent
 // it.
-#ifndef TALLYRIX_MAIL_VOTE_LINE_H_
-#define TALLYRIX_MAIL_VOTE_LINE_H_
+#ifndef TALLYRIX_BALLOTS_VOTE_LINE_H_
+#define TALLYRIX_BALLOTS_VOTE_LINE_H_
 
 #include <cstddef>
 #include <string_view>
 
+#include "ballots/counting_area.h"
 #include "dates/date_time.h"
 #include "state/ballot_table.h"
-#include "state/counting_area.h"
 #include "text/fixed_text.h"
 
-namespace mail {
+namespace ballots {
 
 // The buffer a vote line is built in, and the longest line a count reads.
 using VoteLine = text::FixedText<1025>;
@@ -42,11 +42,11 @@ enum class VoteLineFault {
 };
 
 // Reads day, seconds, box (only withBox), address and choices of the line into entry; the
-// entry is of use only with kNone, and only while line is: its texts point into it. A time that cannot be read is taken as 00:00:00, with
-// badTime := TRUE (else FALSE); the vote still counts.
-VoteLineFault ParseVoteLine(std::string_view line, bool withBox, state::VoteEntry& entry,
+// entry is of use only with kNone, and only while line is: its texts point into it. A time that
+// cannot be read is taken as 00:00:00, with badTime := TRUE (else FALSE); the vote still counts.
+VoteLineFault ParseVoteLine(std::string_view line, bool withBox, ballots::VoteEntry& entry,
                             bool& badTime);
 
-}  // namespace mail
+}  // namespace ballots
 
-#endif  // TALLYRIX_MAIL_VOTE_LINE_H_
+#endif  // TALLYRIX_BALLOTS_VOTE_LINE_H_

@@ -1,4 +1,4 @@
-#include "mail/vote_count.h"
+#include "ballots/vote_count.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "ballots/counting_area.h"
+#include "ballots/vote_line.h"
 #include "fileio/file_io.h"
-#include "mail/vote_line.h"
 #include "runlog/log.h"
 #include "state/ballot_table.h"
-#include "state/counting_area.h"
 #include "state/eligibility.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
@@ -18,11 +18,7 @@
 #include "text/sort.h"
 #include "text/strings.h"
 
-namespace mail {
-
-CountTotals countTotals;
-text::FixedText<256> voteListFile;
-text::FixedText<256> boxResultFile;
+namespace ballots {
 
 namespace {
 
@@ -65,8 +61,8 @@ void LogSkippedLine(VoteLineFault fault) {
 }
 
 // One line of the vote file into the counting area.
-void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot) {
-  state::VoteEntry vote;
+void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot, CountingArea& votes) {
+  VoteEntry vote;
   bool badTime = false;
   const VoteLineFault fault = ParseVoteLine(line, HasBoxColumn(ballot.eligibility), vote, badTime);
   if (badTime) runlog::LogLine(" * (ReadVotes): fehlerhafte Uhrzeit in Votefile!");
@@ -79,20 +75,16 @@ void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot) {
     state::IsSysop(vote.address, ballot.eligibility == state::Eligibility::kOperators, box);
     text::Assign(vote.box, box.view());
   }
-  if (!state::AddVote(vote)) runlog::LogLine(" * (ReadVotes): out of memory!");
+  if (!AddVote(votes, vote)) runlog::LogLine(" * (ReadVotes): out of memory!");
 }
 
 // Boxes compare as whole arrays: every box key is NUL behind its text.
-int CompareBoxes(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+int CompareBoxes(const VoteSortKey& a, const VoteSortKey& b) {
   return std::memcmp(a.boxKey.data(), b.boxKey.data(), a.boxKey.kCapacity);
 }
 
-const state::VoteTexts& Texts(const state::VoteSortKey& vote) {
-  return state::countingArea->Texts(vote.index);
-}
-
 // The parts of VoteBefore after the address: the newer vote first.
-bool NewerFirst(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+bool NewerFirst(const VoteSortKey& a, const VoteSortKey& b) {
   if (a.day != b.day) return a.day > b.day;
   if (a.seconds != b.seconds) return a.seconds > b.seconds;
   return a.index > b.index;
@@ -101,9 +93,13 @@ bool NewerFirst(const state::VoteSortKey& a, const state::VoteSortKey& b) {
 // What a count adds up while it walks the sorted votes. For OMOV ballots also the shares of
 // the box being collected, which are settled when the walk leaves that box.
 struct Count {
-  explicit Count(state::BallotRecord& b) : ballot(b) {}
+  Count(state::BallotRecord& b, const CountingArea& v) : ballot(b), votes(v) {}
+
+  const VoteTexts& Texts(const VoteSortKey& vote) const { return votes.Texts(vote.index); }
 
   state::BallotRecord& ballot;
+  const CountingArea& votes;
+  CountResult result;
   fileio::File voteList = nullptr;
   fileio::File boxResults = nullptr;
   // The box being collected, as its first vote in counting order writes it, and its key.
@@ -113,7 +109,7 @@ struct Count {
   std::array<float, kQuestions> boxGroupCounts{};
 };
 
-void WriteListLine(Count& count, const state::VoteSortKey& vote) {
+void WriteListLine(Count& count, const VoteSortKey& vote) {
   // Room for the columns and a whole vote line's texts.
   text::FixedText<kListAddressColumn + VoteLine::kCapacity> line;
   if (IsOmov(count.ballot)) {
@@ -121,9 +117,9 @@ void WriteListLine(Count& count, const state::VoteSortKey& vote) {
     text::Append(line, ": ");
     text::Pad(line, kListBoxColumn, ' ');
   }
-  text::Append(line, Texts(vote).address);
+  text::Append(line, count.Texts(vote).address);
   text::Pad(line, kListAddressColumn, ' ');
-  text::Append(line, Texts(vote).choices);
+  text::Append(line, count.Texts(vote).choices);
   fileio::WriteLine(count.voteList, line);
 }
 
@@ -150,7 +146,7 @@ void CloseBox(Count& count) {
     if (!count.currentBox.empty() && count.boxGroupCounts[c] != 0.0f) {
       const float share = count.boxItemShares[j] / count.boxGroupCounts[c];
       ballot.items[j].result += share;
-      countTotals.groupTotals[c] += share;
+      count.result.groupTotals[c] += share;
       if (share != 0.0f) {
         text::FixedText<64> line;
         text::Assign(line, state::ItemIdent(ballot.items[j]));
@@ -164,12 +160,12 @@ void CloseBox(Count& count) {
   count.boxGroupCounts = {};
 }
 
-void CountVote(Count& count, const state::VoteSortKey& vote) {
+void CountVote(Count& count, const VoteSortKey& vote) {
   WriteListLine(count, vote);
-  ++countTotals.countedVotes;
-  const std::string_view choices = Texts(vote).choices;
+  ++count.result.countedVotes;
+  const std::string_view choices = count.Texts(vote).choices;
   if (choices.starts_with('*')) {
-    ++countTotals.invalidVotes;
+    ++count.result.invalidVotes;
     return;
   }
   const bool omov = IsOmov(count.ballot);
@@ -194,12 +190,12 @@ void CountVote(Count& count, const state::VoteSortKey& vote) {
       count.boxGroupCounts[c] += 1.0f;
     } else {
       count.ballot.items[j].result += 1.0f;
-      countTotals.groupTotals[c] += 1.0f;
+      count.result.groupTotals[c] += 1.0f;
     }
   }
 }
 
-void CountNormal(Count& count, std::span<const state::VoteSortKey> votes) {
+void CountNormal(Count& count, std::span<const VoteSortKey> votes) {
   for (std::size_t i = 0; i < votes.size(); ++i) {
     if (i == 0 || text::CompareNoCaseKeys(votes[i].addressKey, votes[i - 1].addressKey) != 0) {
       CountVote(count, votes[i]);
@@ -215,10 +211,10 @@ text::NoCaseKey UserKey(std::string_view address) {
   return text::NoCaseKeyOf(name);
 }
 
-void CountOmov(Count& count, std::span<const state::VoteSortKey> votes) {
+void CountOmov(Count& count, std::span<const VoteSortKey> votes) {
   text::NoCaseKey previousUser;
   for (std::size_t i = 0; i < votes.size(); ++i) {
-    const std::string_view address = Texts(votes[i]).address;
+    const std::string_view address = count.Texts(votes[i]).address;
     // An address without "@" names no user of its own: it is taken as the voter before it.
     const text::NoCaseKey user =
         address.find('@') == std::string_view::npos ? previousUser : UserKey(address);
@@ -231,14 +227,14 @@ void CountOmov(Count& count, std::span<const state::VoteSortKey> votes) {
   CloseBox(count);
 }
 
-void TraceSortedVotes(std::span<const state::VoteSortKey> votes) {
-  for (const state::VoteSortKey& vote : votes) {
-    runlog::TraceBuiltLine([&vote] {
+void TraceSortedVotes(const Count& count, std::span<const VoteSortKey> votes) {
+  for (const VoteSortKey& vote : votes) {
+    runlog::TraceBuiltLine([&count, &vote] {
       std::string line(RightAligned(vote.day, 7).view());
       line += ' ';
       line += RightAligned(vote.seconds, 7).view();
       line += " - ";
-      line += Texts(vote).address;
+      line += count.Texts(vote).address;
       return line;
     });
   }
@@ -272,14 +268,14 @@ void WriteResultLine(std::string_view label, std::uint32_t n) {
 
 }  // namespace
 
-void ReadVotes(std::size_t slot) {
+CountingArea ReadVotes(std::size_t slot) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const std::string_view name = ballot.voteFile.view();
-  if (!state::AllocateCountingArea()) return;
+  CountingArea votes;
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
     runlog::LogLine(" * (ReadVotes): Konnte Votefile '"_cp, name, "' nicht öffnen!"_cp);
-    return;
+    return votes;
   }
   runlog::TraceLine(" ' (ReadVotes): Votefile '", name, "' geöffnet"_cp);
   // A rest behind the last line end is a vote line that a crash cut short: its sender was
@@ -291,76 +287,74 @@ void ReadVotes(std::size_t slot) {
   VoteLine line;
   while (fileio::GetPos(f) < whole) {
     fileio::ReadLine(f, line);
-    ReadVoteLine(line.view(), ballot);
+    ReadVoteLine(line.view(), ballot, votes);
   }
   fileio::CloseFile(f);
-  runlog::TraceLine(" ' (ReadVotes): insgesamt ", std::to_string(state::countingArea->voteCount),
+  runlog::TraceLine(" ' (ReadVotes): insgesamt ", std::to_string(votes.voteCount),
                     " Stimmen gelesen");
   runlog::TraceLine(" ' (ReadVotes): Datei geschlossen");
+  return votes;
 }
 
-bool VoteBefore(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+bool VoteBefore(const VoteSortKey& a, const VoteSortKey& b) {
   const int c = text::CompareNoCaseKeys(a.addressKey, b.addressKey);
   if (c != 0) return c < 0;
   return NewerFirst(a, b);
 }
 
-bool VoteBeforeByBox(const state::VoteSortKey& a, const state::VoteSortKey& b) {
+bool VoteBeforeByBox(const VoteSortKey& a, const VoteSortKey& b) {
   const int c = CompareBoxes(a, b);
   if (c != 0) return c < 0;
   return VoteBefore(a, b);
 }
 
-void CountVotes(std::size_t slot) {
+CountResult CountVotes(std::size_t slot, CountingArea& votes) {
   state::BallotRecord& ballot = state::ballotTable[slot];
-  countTotals = CountTotals{};
   for (state::BallotItem& item : ballot.items) item.result = 0.0f;
-  voteListFile = {};
-  boxResultFile = {};
-  if (!state::countingArea) return;
-
-  Count count(ballot);
-  if (!CreateCountFile(count.voteList, voteListFile)) {
+  Count count(ballot, votes);
+  CountResult& result = count.result;
+  if (!CreateCountFile(count.voteList, result.voteList)) {
     runlog::LogLine(" * (CountVotes): temporäre Datei 1 konnte nicht angelegt werden!"_cp);
-    state::ReleaseVoteEntries();
-    return;
+    ReleaseVoteEntries(votes);
+    return result;
   }
-  runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 '"_cp, voteListFile, "' angelegt");
+  runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 '"_cp, result.voteList, "' angelegt");
 
-  const std::span<state::VoteSortKey> votes = state::countingArea->Keys();
+  const std::span<VoteSortKey> keys = votes.Keys();
   const bool omov = IsOmov(ballot);
   // The records themselves are sorted, not indices to them: the merge passes then read
   // and write memory in order, which keeps a count of many votes in the caches.
   if (omov) {
-    text::StableSort(votes, [](const auto& a, const auto& b) { return VoteBeforeByBox(a, b); });
+    text::StableSort(keys, [](const auto& a, const auto& b) { return VoteBeforeByBox(a, b); });
   } else {
-    text::StableSort(votes, [](const auto& a, const auto& b) { return VoteBefore(a, b); });
+    text::StableSort(keys, [](const auto& a, const auto& b) { return VoteBefore(a, b); });
   }
-  TraceSortedVotes(votes);
+  TraceSortedVotes(count, keys);
 
-  if (votes.empty()) {
+  if (keys.empty()) {
     runlog::TraceLine(" ' (CountVotes): keine Stimmen zu zählen"_cp);
   } else if (!omov) {
-    CountNormal(count, votes);
-  } else if (!CreateCountFile(count.boxResults, boxResultFile)) {
+    CountNormal(count, keys);
+  } else if (!CreateCountFile(count.boxResults, result.boxResults)) {
     runlog::LogLine(" * (CountVotes): temporäre Datei 2 konnte nicht angelegt werden!"_cp);
   } else {
-    runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 '"_cp, boxResultFile, "' angelegt");
-    CountOmov(count, votes);
-    CloseCountFile(count.boxResults, boxResultFile, "2");
+    runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 '"_cp, result.boxResults, "' angelegt");
+    CountOmov(count, keys);
+    CloseCountFile(count.boxResults, result.boxResults, "2");
     runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 geschlossen"_cp);
   }
 
-  state::ReleaseVoteEntries();
-  CloseCountFile(count.voteList, voteListFile, "1");
+  ReleaseVoteEntries(votes);
+  CloseCountFile(count.voteList, result.voteList, "1");
   runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 geschlossen"_cp);
+  return result;
 }
 
-void WriteVoteResult(std::size_t slot) {
+void WriteVoteResult(std::size_t slot, const CountResult& count) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const bool omov = IsOmov(ballot);
-  WriteResultLine("Abgegebene Stimmen gesamt:", countTotals.countedVotes);
-  WriteResultLine("davon ungültig:           "_cp, countTotals.invalidVotes);
+  WriteResultLine("Abgegebene Stimmen gesamt:", count.countedVotes);
+  WriteResultLine("davon ungültig:           "_cp, count.invalidVotes);
   store::WriteMailLine("");
   store::WriteMailLine(omov ? "Ergebnis der Abstimmung"
                             : "Von den gültigen Stimmen entfielen auf"_cp);
@@ -375,7 +369,7 @@ void WriteVoteResult(std::size_t slot) {
     text::FixedText<48> result = NumberField(item.result, 7, omov ? 2 : 0);
     // A count of whole votes is shown without its decimal point.
     if (!omov) result[result.size() - 1] = '\0';
-    const float total = countTotals.groupTotals[QuestionOf(ident)];
+    const float total = count.groupTotals[QuestionOf(ident)];
     const float percent = total == 0.0f ? 0.0f : item.result * 100.0f / total;
     store::WriteMailText(ident);
     store::WriteMailText(result);
@@ -403,4 +397,4 @@ text::FixedText<48> NumberField(float value, std::size_t width, std::size_t deci
   return s;
 }
 
-}  // namespace mail
+}  // namespace ballots

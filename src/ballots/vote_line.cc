@@ -1,10 +1,10 @@
-#include "mail/vote_line.h"
+#include "ballots/vote_line.h"
 
 #include <algorithm>
 
 #include "text/strings.h"
 
-namespace mail {
+namespace ballots {
 
 namespace {
 
@@ -46,7 +46,7 @@ void FormatVoteLine(dates::Date date, dates::Time time, bool withBox, std::strin
   text::Append(line, vote);
 }
 
-VoteLineFault ParseVoteLine(std::string_view line, bool withBox, state::VoteEntry& entry,
+VoteLineFault ParseVoteLine(std::string_view line, bool withBox, ballots::VoteEntry& entry,
                             bool& badTime) {
   badTime = false;
   dates::Date date;
@@ -79,4 +79,4 @@ VoteLineFault ParseVoteLine(std::string_view line, bool withBox, state::VoteEntr
   return VoteLineFault::kNone;
 }
 
-}  // namespace mail
+}  // namespace ballots

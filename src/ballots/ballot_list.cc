@@ -1,12 +1,12 @@
-#include "mail/ballot_list.h"
+#include "ballots/ballot_list.h"
 
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "ballots/ballot_lines.h"
 #include "mail/answer_form.h"
-#include "mail/ballot_lines.h"
 #include "runlog/log.h"
 #include "state/address.h"
 #include "state/ballot_table.h"
@@ -16,7 +16,7 @@
 #include "text/cp437.h"
 #include "text/strings.h"
 
-namespace mail {
+namespace ballots {
 
 namespace {
 
@@ -63,7 +63,7 @@ void DoListCfvs(state::MailRecord& mail) {
   state::PrepareReply(mail);
   std::size_t entry = state::kNoLeader;
   if (!store::FindLeader(mail.sender, entry)) {
-    DoAnswerForm(&mail, kNotLeaderTemplate);
+    mail::DoAnswerForm(&mail, mail::kNotLeaderTemplate);
     runlog::LogLine("   Absender ist kein AL");
     return;
   }
@@ -81,4 +81,4 @@ void DoListCfvs(state::MailRecord& mail) {
                               : "   Liste der nicht-lokalen CFVs zugestellt");
 }
 
-}  // namespace mail
+}  // namespace ballots

@@ -1,4 +1,4 @@
-#include "mail/vote_count.h"
+#include "ballots/vote_count.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ballots/counting_area.h"
+#include "ballots/vote_line.h"
 #include "fileio/file_io.h"
-#include "mail/vote_line.h"
 #include "state/ballot_table.h"
-#include "state/counting_area.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
 #include "store/infile_writer.h"
@@ -20,7 +20,7 @@
 #include "text/cp437.h"
 #include "text/strings.h"
 
-namespace mail {
+namespace ballots {
 namespace {
 
 using testing_support::Lines;
@@ -44,13 +44,8 @@ class VoteCountTest : public testing_support::MailWriterTest {
   void SetUp() override {
     MailWriterTest::SetUp();
     state::InitBallotTable();
-    ASSERT_TRUE(state::AllocateCountingArea());
     text::Assign(ballot().name, "Test");
     text::Assign(ballot().voteFile, "QZ_CFV00.VOT");
-  }
-  void TearDown() override {
-    state::ReleaseCountingArea();
-    MailWriterTest::TearDown();
   }
 
   static state::BallotRecord& ballot() { return state::ballotTable[0]; }
@@ -75,9 +70,9 @@ class VoteCountTest : public testing_support::MailWriterTest {
     dir.Write("QZ_CFV00.VOT", bytes);
   }
 
-  static void Count() {
-    ReadVotes(0);
-    CountVotes(0);
+  void Count() {
+    votes = ReadVotes(0);
+    count = CountVotes(0, votes);
   }
 
   static std::vector<float> Results() {
@@ -93,7 +88,7 @@ class VoteCountTest : public testing_support::MailWriterTest {
   Lines ResultLines() {
     text::FixedText<40> id;
     store::BeginMail(state::replyMail, id);
-    WriteVoteResult(0);
+    WriteVoteResult(0, count);
     store::EndMail();
     Lines body;
     for (const std::string& line : Infile()) {
@@ -114,6 +109,9 @@ class VoteCountTest : public testing_support::MailWriterTest {
     }
     return lines;
   }
+
+  CountingArea votes;
+  CountResult count;
 };
 
 TEST_F(VoteCountTest, OfEveryVoterTheNewestVoteCounts) {
@@ -179,10 +177,10 @@ TEST_F(VoteCountTest, OfEveryVoterTheNewestVoteCounts) {
   for (const Case& c : cases) {
     WriteVotes(c.votes);
     Count();
-    EXPECT_EQ(countTotals.countedVotes, c.counted) << c.name;
-    EXPECT_EQ(countTotals.invalidVotes, c.invalid) << c.name;
+    EXPECT_EQ(count.countedVotes, c.counted) << c.name;
+    EXPECT_EQ(count.invalidVotes, c.invalid) << c.name;
     EXPECT_EQ(Results(), c.results) << c.name;
-    EXPECT_EQ(state::countingArea->voteCount, 0u) << c.name;
+    EXPECT_EQ(votes.voteCount, 0u) << c.name;
   }
 }
 
@@ -217,11 +215,11 @@ TEST_F(VoteCountTest, NormalResultIsPerQuestion) {
                                "B1     1 Stimme  ( 100.0%)",
                                "B2     0 Stimmen (   0.0%)",
                            }));
-  const Lines list = TempFile(voteListFile);
+  const Lines list = TempFile(count.voteList);
   ASSERT_EQ(list.size(), 49u);
   EXPECT_EQ(list[0], Padded("Voter 0 @ XY1", 50) + "A1, B1");
   EXPECT_EQ(list[48], Padded("Zora @ XY1", 50) + "* ungültig");
-  EXPECT_TRUE(boxResultFile.empty());
+  EXPECT_TRUE(count.boxResults.empty());
 }
 
 // A box of three voters, two for AJ and one for AN, gives AJ two thirds and AN one third of
@@ -235,12 +233,13 @@ TEST_F(VoteCountTest, OmovBoxesShareOneVotePerQuestion) {
               {"15.03.2024", "10:00:00", "Bert @ NORD", "AJ", "NORD"},
               {"15.03.2024", "10:00:00", "Anna @ NORD", "AJ", "NORD"}});
   Count();
-  EXPECT_EQ(TempFile(boxResultFile), (Lines{" --- NORD --- ", "AJ         0.67", "AN         0.33",
-                                            " --- SUED --- ", "AN         1.00"}));
-  EXPECT_EQ(TempFile(voteListFile), (Lines{Padded("NORD:     Anna @ NORD", 50) + "AJ",
-                                           Padded("NORD:     Bert @ NORD", 50) + "AJ",
-                                           Padded("NORD:     Carl @ NORD", 50) + "AN",
-                                           Padded("SUED:     Dora @ SUED", 50) + "AN"}));
+  EXPECT_EQ(TempFile(count.boxResults),
+            (Lines{" --- NORD --- ", "AJ         0.67", "AN         0.33", " --- SUED --- ",
+                   "AN         1.00"}));
+  EXPECT_EQ(TempFile(count.voteList), (Lines{Padded("NORD:     Anna @ NORD", 50) + "AJ",
+                                             Padded("NORD:     Bert @ NORD", 50) + "AJ",
+                                             Padded("NORD:     Carl @ NORD", 50) + "AN",
+                                             Padded("SUED:     Dora @ SUED", 50) + "AN"}));
   EXPECT_EQ(ResultLines(), (Lines{
                                "Abgegebene Stimmen gesamt:      4",
                                "davon ungültig:                 0",
@@ -263,7 +262,7 @@ TEST_F(VoteCountTest, OmovCountsAUserOfABoxOnceAndVotesWithoutBoxNot) {
               {"15.03.2024", "11:00:00", "anna @ nord.maus.de", "AN", "NORD"},
               {"15.03.2024", "10:00:00", "Bert @ NORD", "AN", "NORD"}});
   Count();
-  EXPECT_EQ(countTotals.countedVotes, 2u);
+  EXPECT_EQ(count.countedVotes, 2u);
   EXPECT_EQ(Results(), (std::vector<float>{0.5f, 0.5f}));
 
   // An address without "@" names no user: it is taken as the voter sorted before it.
@@ -271,7 +270,7 @@ TEST_F(VoteCountTest, OmovCountsAUserOfABoxOnceAndVotesWithoutBoxNot) {
               {"15.03.2024", "11:00:00", "Annabell", "AN", "NORD"},
               {"15.03.2024", "10:00:00", "Bert @ NORD", "AN", "NORD"}});
   Count();
-  EXPECT_EQ(countTotals.countedVotes, 2u);
+  EXPECT_EQ(count.countedVotes, 2u);
   EXPECT_EQ(Results(), (std::vector<float>{0.5f, 0.5f}));
 
   // A ballot without box column has no boxes: its voters are counted, nothing is added up.
@@ -279,9 +278,9 @@ TEST_F(VoteCountTest, OmovCountsAUserOfABoxOnceAndVotesWithoutBoxNot) {
   WriteVotes({{"15.03.2024", "10:00:00", "Anna @ NORD", "AJ"},
               {"15.03.2024", "10:00:00", "Bert @ SUED", "AN"}});
   Count();
-  EXPECT_EQ(countTotals.countedVotes, 2u);
+  EXPECT_EQ(count.countedVotes, 2u);
   EXPECT_EQ(Results(), (std::vector<float>{0, 0}));
-  EXPECT_EQ(TempFile(boxResultFile), Lines{});
+  EXPECT_EQ(TempFile(count.boxResults), Lines{});
 }
 
 TEST_F(VoteCountTest, EmptyOrMissingVoteFileCountsNothing) {
@@ -298,15 +297,15 @@ TEST_F(VoteCountTest, EmptyOrMissingVoteFileCountsNothing) {
   };
   dir.Write("QZ_CFV00.VOT", "");
   Count();
-  EXPECT_EQ(TempFile(voteListFile), Lines{});
-  EXPECT_TRUE(boxResultFile.empty());
+  EXPECT_EQ(TempFile(count.voteList), Lines{});
+  EXPECT_TRUE(count.boxResults.empty());
   EXPECT_EQ(ResultLines(), zero);
 
   std::filesystem::remove(dir.Join("QZ_CFV00.VOT"));
   ballot().flags = state::kFlagOmov;
   Count();
-  EXPECT_EQ(countTotals.countedVotes, 0u);
-  EXPECT_TRUE(boxResultFile.empty());  // an OMOV count without votes writes no box results
+  EXPECT_EQ(count.countedVotes, 0u);
+  EXPECT_TRUE(count.boxResults.empty());  // an OMOV count without votes writes no box results
   EXPECT_EQ(Log().back(), " * (ReadVotes): Konnte Votefile 'QZ_CFV00.VOT' nicht öffnen!"_cp);
 }
 
@@ -332,7 +331,7 @@ TEST_F(VoteCountTest, UnreadableLinesArePassedOverAndABadTimeIsMidnight) {
   ASSERT_GE(log.size(), expected.size());
   EXPECT_EQ(Lines(log.begin(), log.begin() + 5), expected);
   EXPECT_EQ(log[5], std::string(" ' (CountVotes): temporäre Datei 1 '"_cp) +
-                        std::string(voteListFile.view()) + "' angelegt");
+                        std::string(count.voteList.view()) + "' angelegt");
   const std::string day = std::to_string(dates::DayNumber({2024, 3, 15}));
   EXPECT_EQ(log[6], std::string(7 - day.size(), ' ') + day + "   36000 - Anna @ XY1");
   EXPECT_EQ(log[7], std::string(7 - day.size(), ' ') + day + "       0 - Anna @ XY1");
@@ -348,7 +347,7 @@ TEST_F(VoteCountTest, TheRestOfALineACrashCutShortIsNoVote) {
             "15.03.2024 10:00:00 | Bert @ XY1 | NEIN\r\n"
             "15.03.2024 11:00:00 | Bert @ XY1 | JA");
   Count();
-  EXPECT_EQ(countTotals.countedVotes, 2u);
+  EXPECT_EQ(count.countedVotes, 2u);
   EXPECT_EQ(Results(), (std::vector<float>{0, 2}));
   EXPECT_EQ(
       Log(),
@@ -360,9 +359,9 @@ TEST_F(VoteCountTest, ACountWithoutItsTemporaryFileCountsNothing) {
   text::Assign(state::settings.tmpPath, "FEHLT\\");
   WriteVotes({{"15.03.2024", "10:00:00", "Anna @ XY1", "JA"}});
   Count();
-  EXPECT_EQ(countTotals.countedVotes, 0u);
+  EXPECT_EQ(count.countedVotes, 0u);
   EXPECT_EQ(Results(), (std::vector<float>{0}));
-  EXPECT_EQ(state::countingArea->voteCount, 0u);
+  EXPECT_EQ(votes.voteCount, 0u);
   EXPECT_EQ(
       Log(),
       (Lines{std::string(" * (CountVotes): temporäre Datei 1 konnte nicht angelegt werden!"_cp)}));
@@ -383,9 +382,9 @@ TEST_F(VoteCountTest, AListThatCannotBeWrittenIsDropped) {
     Count();
     fileio::SetFaultForTesting(fileio::Fault::kNone);
     EXPECT_EQ(Results(), (std::vector<float>{1, 0}));
-    EXPECT_EQ(voteListFile.empty(), std::string_view(lost) == "1");
-    EXPECT_EQ(boxResultFile.empty(), std::string_view(lost) == "2");
-    for (const auto* kept : {&voteListFile, &boxResultFile}) {
+    EXPECT_EQ(count.voteList.empty(), std::string_view(lost) == "1");
+    EXPECT_EQ(count.boxResults.empty(), std::string_view(lost) == "2");
+    for (const auto* kept : {&count.voteList, &count.boxResults}) {
       if (!kept->empty()) {
         EXPECT_TRUE(std::filesystem::remove(dir.Join(kept->view())));
       }
@@ -407,7 +406,7 @@ TEST_F(VoteCountTest, AListThatCannotBeWrittenIsDropped) {
 TEST_F(VoteCountTest, MoreVotesThanTheFirstBlockHolds) {
   Items({"JA", "NEIN"});
   constexpr int kVoters = 16000 + 500;
-  static_assert(kVoters > 2 * state::kVotesPerBlock);
+  static_assert(kVoters > 2 * ballots::kVotesPerBlock);
   std::string bytes;
   for (int i = 0; i < kVoters; ++i) {
     bytes += "15.03.2024 10:00:00 | Voter " + std::to_string(i) + " @ XY1 | " +
@@ -416,7 +415,7 @@ TEST_F(VoteCountTest, MoreVotesThanTheFirstBlockHolds) {
   bytes += "15.03.2024 11:00:00 | Voter 1 @ XY1 | NEIN\r\n";
   dir.Write("QZ_CFV00.VOT", bytes);
   Count();
-  EXPECT_EQ(countTotals.countedVotes, static_cast<std::uint32_t>(kVoters));
+  EXPECT_EQ(count.countedVotes, static_cast<std::uint32_t>(kVoters));
   EXPECT_EQ(Results(), (std::vector<float>{kVoters * 3 / 4 - 1, kVoters / 4 + 1}));
 }
 
@@ -448,4 +447,4 @@ TEST(NumberFieldTest, RightAlignedAndRounded) {
 }
 
 }  // namespace
-}  // namespace mail
+}  // namespace ballots

@@ -6,8 +6,8 @@
 // Entries and sort indices are 32 bits wide for the same reason. Addresses and votes are
 // kept whole, as long as the line that holds them: a vote cut short would count for other
 // items than its voter chose.
-#ifndef TALLYRIX_STATE_COUNTING_AREA_H_
-#define TALLYRIX_STATE_COUNTING_AREA_H_
+#ifndef TALLYRIX_BALLOTS_COUNTING_AREA_H_
+#define TALLYRIX_BALLOTS_COUNTING_AREA_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include "text/fixed_text.h"
 #include "text/strings.h"
 
-namespace state {
+namespace ballots {
 
 // One line of a vote file, as it is read; its texts lie in the line.
 struct VoteEntry {
@@ -59,7 +59,8 @@ inline constexpr std::size_t kVotesPerBlock = 1024;
 // vote line.
 inline constexpr std::size_t kTextBlockSize = 64 * 1024;
 
-// Outside a count the area holds no votes (voteCount 0, nothing allocated).
+// The votes of one count, owned by it from the reading of the vote file to the end of the
+// count.
 struct CountingArea {
   std::unique_ptr<VoteSortKey[]> keys;  // room for keyCapacity; doubled when full
   std::uint32_t keyCapacity = 0;
@@ -74,20 +75,12 @@ struct CountingArea {
   }
 };
 
-// Absent unless AllocateCountingArea succeeded (only runs with EnableVoteFunctions).
-extern std::unique_ptr<CountingArea> countingArea;
-// FALSE when memory is short.
-bool AllocateCountingArea();
-// Releases the area with every entry still in it.
-void ReleaseCountingArea();
-
 // Stores the vote as the next one, voteCount counting it; FALSE (nothing changed) when
 // memory is short.
-// REQUIRES: countingArea is present.
-bool AddVote(const VoteEntry& vote);
+bool AddVote(CountingArea& area, const VoteEntry& vote);
 // Releases every vote; voteCount := 0.
-void ReleaseVoteEntries();
+void ReleaseVoteEntries(CountingArea& area);
 
-}  // namespace state
+}  // namespace ballots
 
-#endif  // TALLYRIX_STATE_COUNTING_AREA_H_
+#endif  // TALLYRIX_BALLOTS_COUNTING_AREA_H_

@@ -6,17 +6,17 @@
 // one whose entry in the vote-leader table names an address of this box. The entry
 // decides, not the sender's address, so a sysop found through an entry SYSOP is never
 // local.
-#ifndef TALLYRIX_MAIL_BALLOT_LIST_H_
-#define TALLYRIX_MAIL_BALLOT_LIST_H_
+#ifndef TALLYRIX_BALLOTS_BALLOT_LIST_H_
+#define TALLYRIX_BALLOTS_BALLOT_LIST_H_
 
 #include "state/mail_records.h"
 
-namespace mail {
+namespace ballots {
 
 // The reply to a "Liste" mail; a sender who is no vote leader gets NOT_AL.TXT (also a
 // local sysop: the listing shows the keys).
 void DoListCfvs(state::MailRecord& mail);
 
-}  // namespace mail
+}  // namespace ballots
 
-#endif  // TALLYRIX_MAIL_BALLOT_LIST_H_
+#endif  // TALLYRIX_BALLOTS_BALLOT_LIST_H_

@@ -1,4 +1,4 @@
-#include "mail/vote_line.h"
+#include "ballots/vote_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "text/cp437.h"
 
-namespace mail {
+namespace ballots {
 namespace {
 
 constexpr dates::Date kDate{2024, 3, 15};
@@ -53,7 +53,7 @@ TEST(VoteLineTest, HostileAddressesReadBackAsTheSendersOwnVote) {
   for (const Case& c : cases) {
     for (const bool withBox : {false, true}) {
       const std::string line = Line(withBox, withBox ? "XY1" : "", c.address, "NEIN");
-      state::VoteEntry entry;
+      ballots::VoteEntry entry;
       bool badTime = true;
       ASSERT_EQ(ParseVoteLine(line, withBox, entry, badTime), VoteLineFault::kNone) << c.name;
       EXPECT_FALSE(badTime);
@@ -65,7 +65,7 @@ TEST(VoteLineTest, HostileAddressesReadBackAsTheSendersOwnVote) {
     }
   }
   // A box the description files name is written the same way.
-  state::VoteEntry entry;
+  ballots::VoteEntry entry;
   bool badTime = false;
   ASSERT_EQ(ParseVoteLine(Line(true, "A|B", "Anna @ A", "JA"), true, entry, badTime),
             VoteLineFault::kNone);
@@ -79,7 +79,7 @@ TEST(VoteLineTest, LongestVoteReadsBackWhole) {
   for (int i = 0; i < 32; ++i)
     vote += (i == 0 ? "" : ", ") + std::string("I") + std::to_string(100 + i);
   ASSERT_EQ(vote.size(), 190u);
-  state::VoteEntry entry;
+  ballots::VoteEntry entry;
   bool badTime = false;
   const std::string line = Line(false, "", "Anna @ XY1", vote);
   ASSERT_EQ(ParseVoteLine(line, false, entry, badTime), VoteLineFault::kNone);
@@ -109,7 +109,7 @@ TEST(VoteLineTest, LinesThatGiveNoVoteOrNoTime) {
        "LANGERNA", "Anna", "JA"},
   };
   for (const Case& c : cases) {
-    state::VoteEntry entry;
+    ballots::VoteEntry entry;
     bool badTime = false;
     EXPECT_EQ(ParseVoteLine(c.line, c.withBox, entry, badTime), c.fault) << c.line;
     EXPECT_EQ(badTime, c.badTime) << c.line;
@@ -124,4 +124,4 @@ TEST(VoteLineTest, LinesThatGiveNoVoteOrNoTime) {
 }
 
 }  // namespace
-}  // namespace mail
+}  // namespace ballots

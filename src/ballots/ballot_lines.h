@@ -2,15 +2,15 @@
 // shows of a ballot reads like what its initiator wrote: the listing of the ballots and
 // the summary at the head of a published ballot both write them. Each writes one whole
 // body line into the mail that the caller has begun.
-#ifndef TALLYRIX_MAIL_BALLOT_LINES_H_
-#define TALLYRIX_MAIL_BALLOT_LINES_H_
+#ifndef TALLYRIX_BALLOTS_BALLOT_LINES_H_
+#define TALLYRIX_BALLOTS_BALLOT_LINES_H_
 
 #include <cstdint>
 
 #include "dates/date_time.h"
 #include "state/ballot_table.h"
 
-namespace mail {
+namespace ballots {
 
 // "Abstimmungsberechtigt sind " and who that is; the local class names the local box.
 void WriteEligibilityLine(state::Eligibility eligibility);
@@ -23,6 +23,6 @@ void WriteTypeLine(std::uint16_t flags);
 // "Letzte Stimmabgabe: " and the date as DD.MM.YYYY.
 void WriteEndLine(const dates::Date& endDate);
 
-}  // namespace mail
+}  // namespace ballots
 
-#endif  // TALLYRIX_MAIL_BALLOT_LINES_H_
+#endif  // TALLYRIX_BALLOTS_BALLOT_LINES_H_
