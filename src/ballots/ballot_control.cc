@@ -62,26 +62,6 @@ void ReadExtension(const KindProperties& properties, std::size_t slot, Extension
   }
 }
 
-// The count so far to every result recipient, each mail counted afresh.
-void MailStopResults(std::size_t slot, const state::MailRecord& mail) {
-  const state::BallotRecord& ballot = state::ballotTable[slot];
-  const KindProperties& properties = PropertiesOf(KindOf(ballot));
-  std::string_view list = ResultRecipients(ballot);
-  std::string_view entry;
-  while (NextRecipient(list, entry)) {
-    state::PrepareReply(mail);
-    AddressTo(state::replyMail, entry);
-    text::Assign(state::replyMail.subject, properties.control.stopWord);
-    text::Append(state::replyMail.subject, ballot.name);
-    BeginShortReply();
-    store::WriteMailText(mail.sender);
-    store::WriteMailLine(properties.control.stoppedBy);
-    store::EndMailLine();
-    WriteCfvResult(slot);
-    store::EndMail();
-  }
-}
-
 }  // namespace
 
 void DoTimeCfv(BallotKind kind, state::MailRecord& mail) {
@@ -165,7 +145,7 @@ void DoStopCfv(BallotKind kind, state::MailRecord& mail) {
   BeginShortReply();
   store::WriteMailLine(properties.control.stopped);
   store::EndMail();
-  MailStopResults(slot, mail);
+  MailResults(slot, &mail);
   state::PrepareReply(mail);
   text::Assign(state::PlaceholderValue(state::Placeholder::kZieladressen), ballot.resultTo);
   SendBoardNotice(slot, properties.control.stopWord, properties.templates.stopped, ballot.endDate);

@@ -28,27 +28,6 @@ bool HoldsEndDate(const state::BallotRecord& ballot) {
   return ballot.endDate.year != state::kDurationYear && ballot.endDate.year != 0;
 }
 
-void MailResults(std::size_t slot) {
-  const state::BallotRecord& ballot = state::ballotTable[slot];
-  const KindProperties& properties = PropertiesOf(KindOf(ballot));
-  std::string_view list = ResultRecipients(ballot);
-  std::string_view entry;
-  while (NextRecipient(list, entry)) {
-    state::MailRecord& result = state::replyMail;
-    state::ClearMail(result);
-    AddressTo(result, entry);
-    text::Assign(result.subject, properties.run.resultSubject);
-    text::Append(result.subject, ballot.name);
-    text::Assign(result.refId, ballot.publicationId);
-    result.refMsgId = ballot.publicationMsgId;
-    text::FixedText<40> id;
-    store::BeginMail(result, id);
-    store::EndMailLine();
-    WriteCfvResult(slot);
-    store::EndMail();
-  }
-}
-
 // Its result goes out only once the end is stored. Otherwise the ballot runs on, as it
 // does in a run with /q, and a later run ends it and mails the result then; FALSE.
 bool End(std::size_t slot, dates::Date today) {
@@ -57,7 +36,7 @@ bool End(std::size_t slot, dates::Date today) {
   const TableCopy before = state::ballotTable;
   ballot.state = state::BallotState::kEnded;
   if (!StoreTable(before, kOperation, ballot.name)) return false;
-  MailResults(slot);
+  MailResults(slot, nullptr);
   state::ClearMail(state::replyMail);
   text::Assign(state::PlaceholderValue(state::Placeholder::kZieladressen), ballot.resultTo);
   SendBoardNotice(slot, properties.run.endSubject, properties.templates.ended, today);

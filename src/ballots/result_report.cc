@@ -3,12 +3,15 @@
 #include <string_view>
 
 #include "ballots/ballot_kind.h"
+#include "ballots/ballot_mail.h"
 #include "ballots/vote_count.h"
 #include "fileio/file_io.h"
 #include "runlog/log.h"
 #include "state/ballot_table.h"
+#include "state/mail_records.h"
 #include "store/infile_writer.h"
 #include "text/cp437.h"
+#include "text/strings.h"
 
 namespace ballots {
 
@@ -71,6 +74,37 @@ void WriteCfvResult(std::size_t slot) {
   EmptyLines(1);
   CopyTemporaryFile(operation, count.voteList,
                     " * Fehler: Konnte sortierte Liste der Stimmen nicht finden!");
+}
+
+void MailResults(std::size_t slot, const state::MailRecord* stop) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  const KindProperties& properties = PropertiesOf(KindOf(ballot));
+  std::string_view list = ResultRecipients(ballot);
+  std::string_view entry;
+  while (NextRecipient(list, entry)) {
+    state::MailRecord& result = state::replyMail;
+    if (stop != nullptr) {
+      state::PrepareReply(*stop);
+    } else {
+      state::ClearMail(result);
+    }
+    AddressTo(result, entry);
+    text::Assign(result.subject,
+                 stop != nullptr ? properties.control.stopWord : properties.run.resultSubject);
+    text::Append(result.subject, ballot.name);
+    if (stop == nullptr) {
+      text::Assign(result.refId, ballot.publicationId);
+      result.refMsgId = ballot.publicationMsgId;
+    }
+    BeginShortReply();
+    if (stop != nullptr) {
+      store::WriteMailText(stop->sender);
+      store::WriteMailLine(properties.control.stoppedBy);
+      store::EndMailLine();
+    }
+    WriteCfvResult(slot);
+    store::EndMail();
+  }
 }
 
 }  // namespace ballots

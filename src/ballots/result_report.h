@@ -2,7 +2,7 @@
 // ballot's vote file. Written when a ballot ends, when its initiator asks for its state
 // and when he stops it.
 //
-// The report: two empty lines, the totals and the result per item (mail/vote_count.h), two
+// The report: two empty lines, the totals and the result per item (ballots/vote_count.h), two
 // empty lines; for OMOV ballots "Auswertung pro Box:", an empty line, the results per box,
 // two empty lines and the heading of the vote list sorted by box, for other ballots the
 // heading of the list in alphabetical order; an empty line and the list of counted votes.
@@ -11,12 +11,19 @@
 
 #include <cstddef>
 
+#include "state/mail_records.h"
+
 namespace ballots {
 
 // Counts the slot's votes and writes the report into the open mail; the count's temporary
 // files are copied into it and deleted. The mail stays open.
 // REQUIRES: a mail is open (store::BeginMail) and its current body line is empty.
 void WriteCfvResult(std::size_t slot);
+
+// The result mail, to each of the ballot's result recipients, each counted afresh. At the
+// ballot's end (stop null) it refers to the ballot's publication; after a stop it answers the
+// stop's mail and names who stopped the ballot.
+void MailResults(std::size_t slot, const state::MailRecord* stop);
 
 }  // namespace ballots
 
