@@ -202,11 +202,11 @@ void DoVote(BallotKind kind, state::MailRecord& mail) {
       RefuseUnsaved();
     }
   } else if (entitled) {
-    text::Assign(vote, "* ungültig"_cp);
+    text::Assign(vote, kInvalidVote);
     SaveVote(slot, mail, box, vote);
     Answer(mail, properties.templates.voteError, "   Stimme ungültig"_cp);
   } else {
-    text::Assign(vote, "* nicht abstimmungsberechtigt");
+    text::Assign(vote, kNotEntitledVote);
     SaveVote(slot, mail, box, vote);
     Answer(mail, properties.templates.noAccess, "   Absender nicht abstimmungsberechtigt");
   }

@@ -160,14 +160,23 @@ void CloseBox(Count& count) {
   count.boxGroupCounts = {};
 }
 
+// The newest line of a voter.
 void CountVote(Count& count, const VoteSortKey& vote) {
-  WriteListLine(count, vote);
-  ++count.result.countedVotes;
+  CountStatistics& statistics = count.result.statistics;
+  ++statistics.voters;
   const std::string_view choices = count.Texts(vote).choices;
-  if (choices.starts_with('*')) {
-    ++count.result.invalidVotes;
+  if (choices == kWithdrawal) {
+    ++statistics.withdrawn;
     return;
   }
+  WriteListLine(count, vote);
+  ++count.result.countedVotes;
+  if (choices.starts_with('*')) {
+    ++count.result.invalidVotes;
+    ++(choices == kNotEntitledVote ? statistics.notEntitled : statistics.invalid);
+    return;
+  }
+  ++statistics.valid;
   const bool omov = IsOmov(count.ballot);
   if (omov && !(vote.boxKey == count.currentBoxKey)) {
     CloseBox(count);
@@ -331,6 +340,7 @@ CountResult CountVotes(std::size_t slot, CountingArea& votes) {
   }
   TraceSortedVotes(count, keys);
 
+  result.statistics.mails = static_cast<std::uint32_t>(keys.size());
   if (keys.empty()) {
     runlog::TraceLine(" ' (CountVotes): keine Stimmen zu zählen"_cp);
   } else if (!omov) {
@@ -344,6 +354,7 @@ CountResult CountVotes(std::size_t slot, CountingArea& votes) {
     runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 geschlossen"_cp);
   }
 
+  result.statistics.replaced = result.statistics.mails - result.statistics.voters;
   ReleaseVoteEntries(votes);
   CloseCountFile(count.voteList, result.voteList, "1");
   runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 geschlossen"_cp);

@@ -33,10 +33,25 @@ namespace ballots {
 // A question per byte value of an identifier's first character.
 inline constexpr std::size_t kQuestions = 256;
 
-// What a count gives besides the ballot's item results.
+// Where the vote mails of a count went: every line of the vote file is one of mails, every
+// voter's newest line is valid, invalid, not entitled or a withdrawal, and each of his older
+// lines is replaced. mails = voters + replaced.
+struct CountStatistics {
+  std::uint32_t mails = 0;
+  std::uint32_t voters = 0;
+  std::uint32_t valid = 0;
+  std::uint32_t invalid = 0;
+  std::uint32_t notEntitled = 0;
+  std::uint32_t replaced = 0;
+  std::uint32_t withdrawn = 0;
+};
+
+// What a count gives besides the ballot's item results. A voter whose newest line withdraws
+// his vote is left out of it altogether.
 struct CountResult {
   std::uint32_t countedVotes = 0;
   std::uint32_t invalidVotes = 0;  // counted votes whose text begins with "*"
+  CountStatistics statistics;
   std::array<float, kQuestions> groupTotals{};
   // Full (DOS) names of the temporary files, which the caller copies and deletes; empty
   // when the count made none, or when one could not be written whole (it is then deleted).

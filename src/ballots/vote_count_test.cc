@@ -283,6 +283,45 @@ TEST_F(VoteCountTest, OmovCountsAUserOfABoxOnceAndVotesWithoutBoxNot) {
   EXPECT_EQ(TempFile(count.boxResults), Lines{});
 }
 
+// A voter whose newest line withdraws his vote is not counted at all, until he votes again;
+// the statistics account for every line.
+TEST_F(VoteCountTest, AWithdrawnVoterIsLeftOutAndEveryLineIsAccountedFor) {
+  Items({"JA", "NEIN"});
+  const std::string withdrawn = text::Cp437ToUtf8(kWithdrawal);
+  WriteVotes({{"14.03.2024", "10:00:00", "Anna @ XY1", "JA"},
+              {"14.03.2024", "11:00:00", "ANNA @ XY1", withdrawn},
+              {"14.03.2024", "10:00:00", "Bert @ XY2", "NEIN"},
+              {"14.03.2024", "09:00:00", "Carl @ XY3", "JA"},
+              {"14.03.2024", "10:00:00", "Carl @ XY3", withdrawn},
+              {"14.03.2024", "11:00:00", "Carl @ XY3", "NEIN"},
+              {"14.03.2024", "10:00:00", "Dora @ XY4", "* ungültig"},
+              {"14.03.2024", "10:00:00", "Eve @ XY5", "* nicht abstimmungsberechtigt"}});
+  Count();
+  EXPECT_EQ(count.countedVotes, 4u);
+  EXPECT_EQ(count.invalidVotes, 2u);
+  EXPECT_EQ(Results(), (std::vector<float>{0, 2}));
+  const CountStatistics& s = count.statistics;
+  EXPECT_EQ((std::vector<std::uint32_t>{s.mails, s.voters, s.valid, s.invalid, s.notEntitled,
+                                        s.replaced, s.withdrawn}),
+            (std::vector<std::uint32_t>{8, 5, 2, 1, 1, 3, 1}));
+  EXPECT_EQ(TempFile(count.voteList),
+            (Lines{Padded("Bert @ XY2", 50) + "NEIN", Padded("Carl @ XY3", 50) + "NEIN",
+                   Padded("Dora @ XY4", 50) + "* ungültig",
+                   Padded("Eve @ XY5", 50) + "* nicht abstimmungsberechtigt"}));
+
+  // OMOV: the withdrawn user of a box gives it no share.
+  Items({"AJ", "AN"});
+  ballot().flags = state::kFlagOmov;
+  ballot().eligibility = state::Eligibility::kSysops;
+  WriteVotes({{"14.03.2024", "10:00:00", "Anna @ NORD", "AJ", "NORD"},
+              {"14.03.2024", "11:00:00", "Anna @ NORD", withdrawn, "NORD"},
+              {"14.03.2024", "10:00:00", "Bert @ SUED", "AN", "SUED"}});
+  Count();
+  EXPECT_EQ(count.countedVotes, 1u);
+  EXPECT_EQ(Results(), (std::vector<float>{0, 1}));
+  EXPECT_EQ(TempFile(count.boxResults), (Lines{" --- SUED --- ", "AN         1.00"}));
+}
+
 TEST_F(VoteCountTest, EmptyOrMissingVoteFileCountsNothing) {
   Items({"JA", "NEIN"});
   const Lines zero = {

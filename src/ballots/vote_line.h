@@ -19,12 +19,19 @@
 #include "ballots/counting_area.h"
 #include "dates/date_time.h"
 #include "state/ballot_table.h"
+#include "text/cp437.h"
 #include "text/fixed_text.h"
 
 namespace ballots {
 
 // The buffer a vote line is built in, and the longest line a count reads.
 using VoteLine = text::FixedText<1025>;
+
+// The vote texts of lines that name no item. A withdrawal begins with "*" as well, so that a
+// count that does not know it takes it for an invalid vote, never for one of an item.
+inline constexpr std::string_view kInvalidVote = "* ungültig"_cp;
+inline constexpr std::string_view kNotEntitledVote = "* nicht abstimmungsberechtigt";
+inline constexpr std::string_view kWithdrawal = "* zurückgezogen"_cp;
 
 // TRUE for the classes whose vote lines carry the box column: Sysop and Betreiber.
 bool HasBoxColumn(state::Eligibility eligibility);
