@@ -160,15 +160,10 @@ void CloseBox(Count& count) {
   count.boxGroupCounts = {};
 }
 
-// The newest line of a voter.
+// The line the count takes of a voter.
 void CountVote(Count& count, const VoteSortKey& vote) {
   CountStatistics& statistics = count.result.statistics;
-  ++statistics.voters;
   const std::string_view choices = count.Texts(vote).choices;
-  if (choices == kWithdrawal) {
-    ++statistics.withdrawn;
-    return;
-  }
   WriteListLine(count, vote);
   ++count.result.countedVotes;
   if (choices.starts_with('*')) {
@@ -204,14 +199,6 @@ void CountVote(Count& count, const VoteSortKey& vote) {
   }
 }
 
-void CountNormal(Count& count, std::span<const VoteSortKey> votes) {
-  for (std::size_t i = 0; i < votes.size(); ++i) {
-    if (i == 0 || text::CompareNoCaseKeys(votes[i].addressKey, votes[i - 1].addressKey) != 0) {
-      CountVote(count, votes[i]);
-    }
-  }
-}
-
 // The user name of an address, as OMOV compares voters of one box.
 text::NoCaseKey UserKey(std::string_view address) {
   text::FixedText<128> name;
@@ -220,20 +207,73 @@ text::NoCaseKey UserKey(std::string_view address) {
   return text::NoCaseKeyOf(name);
 }
 
-void CountOmov(Count& count, std::span<const VoteSortKey> votes) {
+// Calls take(lines, user) with the lines of every voter of the sorted votes, in their order.
+// A voter is an address (letter case ignored; user is its key); on an OMOV ballot a user
+// name of a box, where an address without "@" names no user of its own and is taken as the
+// voter before it.
+template <class Take>
+void ForEachVoter(const CountingArea& area, std::span<const VoteSortKey> votes, bool omov,
+                  Take take) {
   text::NoCaseKey previousUser;
-  for (std::size_t i = 0; i < votes.size(); ++i) {
-    const std::string_view address = count.Texts(votes[i]).address;
-    // An address without "@" names no user of its own: it is taken as the voter before it.
-    const text::NoCaseKey user =
-        address.find('@') == std::string_view::npos ? previousUser : UserKey(address);
-    if (i == 0 || CompareBoxes(votes[i], votes[i - 1]) != 0 ||
-        text::CompareNoCaseKeys(user, previousUser) != 0) {
-      CountVote(count, votes[i]);
+  std::size_t first = 0;
+  for (std::size_t i = 0; i <= votes.size(); ++i) {
+    bool newVoter = i == votes.size();
+    text::NoCaseKey user;
+    if (!newVoter && !omov) {
+      user = votes[i].addressKey;
+      newVoter = i > 0 && text::CompareNoCaseKeys(user, votes[i - 1].addressKey) != 0;
+    } else if (!newVoter) {
+      const std::string_view address = area.Texts(votes[i].index).address;
+      user = address.find('@') == std::string_view::npos ? previousUser : UserKey(address);
+      newVoter = i > 0 && (CompareBoxes(votes[i], votes[i - 1]) != 0 ||
+                           text::CompareNoCaseKeys(user, previousUser) != 0);
+    }
+    if (newVoter && i > first) {
+      take(votes.subspan(first, i - first), omov ? previousUser : votes[first].addressKey);
+      first = i;
     }
     previousUser = user;
   }
-  CloseBox(count);
+}
+
+// The line the count takes of a voter's lines (in counting order): the first that is newer
+// than his newest withdrawal; null when that withdrawal is his newest line. A voter's lines
+// stand newest first unless an OMOV voter wrote from several addresses, of which the first
+// counts.
+const VoteSortKey* CountedLine(const CountingArea& area, std::span<const VoteSortKey> lines,
+                               const VoteSortKey*& withdrawal) {
+  withdrawal = nullptr;
+  for (const VoteSortKey& line : lines) {
+    if (area.Texts(line.index).choices != kWithdrawal) continue;
+    if (withdrawal == nullptr || NewerFirst(line, *withdrawal)) withdrawal = &line;
+  }
+  for (const VoteSortKey& line : lines) {
+    if (withdrawal == nullptr || NewerFirst(line, *withdrawal)) return &line;
+  }
+  return nullptr;
+}
+
+// Counts the voter's line the count takes, or his withdrawal.
+void CountVoter(Count& count, std::span<const VoteSortKey> lines) {
+  ++count.result.statistics.voters;
+  const VoteSortKey* withdrawal = nullptr;
+  const VoteSortKey* counted = CountedLine(count.votes, lines, withdrawal);
+  if (counted == nullptr) {
+    ++count.result.statistics.withdrawn;
+  } else {
+    CountVote(count, *counted);
+  }
+}
+
+// Sorted as the count takes them: by voter, each voter's newest first.
+void SortVotes(std::span<VoteSortKey> keys, bool omov) {
+  // The records themselves are sorted, not indices to them: the merge passes then read
+  // and write memory in order, which keeps a count of many votes in the caches.
+  if (omov) {
+    text::StableSort(keys, [](const auto& a, const auto& b) { return VoteBeforeByBox(a, b); });
+  } else {
+    text::StableSort(keys, [](const auto& a, const auto& b) { return VoteBefore(a, b); });
+  }
 }
 
 void TraceSortedVotes(const Count& count, std::span<const VoteSortKey> votes) {
@@ -331,25 +371,22 @@ CountResult CountVotes(std::size_t slot, CountingArea& votes) {
 
   const std::span<VoteSortKey> keys = votes.Keys();
   const bool omov = IsOmov(ballot);
-  // The records themselves are sorted, not indices to them: the merge passes then read
-  // and write memory in order, which keeps a count of many votes in the caches.
-  if (omov) {
-    text::StableSort(keys, [](const auto& a, const auto& b) { return VoteBeforeByBox(a, b); });
-  } else {
-    text::StableSort(keys, [](const auto& a, const auto& b) { return VoteBefore(a, b); });
-  }
+  SortVotes(keys, omov);
   TraceSortedVotes(count, keys);
 
   result.statistics.mails = static_cast<std::uint32_t>(keys.size());
   if (keys.empty()) {
     runlog::TraceLine(" ' (CountVotes): keine Stimmen zu zählen"_cp);
   } else if (!omov) {
-    CountNormal(count, keys);
+    ForEachVoter(votes, keys, false,
+                 [&count](auto lines, const auto&) { CountVoter(count, lines); });
   } else if (!CreateCountFile(count.boxResults, result.boxResults)) {
     runlog::LogLine(" * (CountVotes): temporäre Datei 2 konnte nicht angelegt werden!"_cp);
   } else {
     runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 '"_cp, result.boxResults, "' angelegt");
-    CountOmov(count, keys);
+    ForEachVoter(votes, keys, true,
+                 [&count](auto lines, const auto&) { CountVoter(count, lines); });
+    CloseBox(count);
     CloseCountFile(count.boxResults, result.boxResults, "2");
     runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 geschlossen"_cp);
   }
@@ -359,6 +396,29 @@ CountResult CountVotes(std::size_t slot, CountingArea& votes) {
   CloseCountFile(count.voteList, result.voteList, "1");
   runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 geschlossen"_cp);
   return result;
+}
+
+VoterLine CountedLineOf(std::size_t slot, std::string_view sender, std::string_view box) {
+  const bool omov = IsOmov(state::ballotTable[slot]);
+  CountingArea votes = ReadVotes(slot);
+  const std::span<VoteSortKey> keys = votes.Keys();
+  SortVotes(keys, omov);
+  text::FixedText<16> boxKey;
+  text::FoldNoCase(boxKey, box);
+  const text::NoCaseKey senderKey = omov ? UserKey(sender) : text::NoCaseKeyOf(sender);
+  VoterLine found;
+  ForEachVoter(votes, keys, omov, [&](std::span<const VoteSortKey> lines, const auto& user) {
+    if (found.kind != VoterLine::kNone || text::CompareNoCaseKeys(user, senderKey) != 0 ||
+        (omov && !(lines[0].boxKey == boxKey))) {
+      return;
+    }
+    const VoteSortKey* withdrawal = nullptr;
+    const VoteSortKey* counted = CountedLine(votes, lines, withdrawal);
+    const VoteSortKey& line = counted != nullptr ? *counted : *withdrawal;
+    found = {counted != nullptr ? VoterLine::kVote : VoterLine::kWithdrawn, line.day, line.seconds,
+             std::string(votes.Texts(line.index).choices)};
+  });
+  return found;
 }
 
 void WriteVoteResult(std::size_t slot, const CountResult& count) {

@@ -24,6 +24,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "ballots/counting_area.h"
 #include "text/fixed_text.h"
@@ -46,8 +48,9 @@ struct CountStatistics {
   std::uint32_t withdrawn = 0;
 };
 
-// What a count gives besides the ballot's item results. A voter whose newest line withdraws
-// his vote is left out of it altogether.
+// What a count gives besides the ballot's item results. Of a voter's lines those older than
+// his newest withdrawal do not count: a voter whose newest line withdraws his vote is left
+// out of the count altogether.
 struct CountResult {
   std::uint32_t countedVotes = 0;
   std::uint32_t invalidVotes = 0;  // counted votes whose text begins with "*"
@@ -74,6 +77,18 @@ bool VoteBeforeByBox(const VoteSortKey& a, const VoteSortKey& b);
 // Sorts and counts the votes read from the slot's vote file, sets the ballot's item
 // results, writes and closes the temporary files and releases the votes.
 CountResult CountVotes(std::size_t slot, CountingArea& votes);
+
+// What the count takes of the voter it takes the sender for, read from the slot's vote file:
+// by his address, on an OMOV ballot by his box (as the class's test found it) and his user
+// name. The line that counts, or his withdrawal.
+struct VoterLine {
+  enum Kind { kNone, kVote, kWithdrawn };
+  Kind kind = kNone;
+  std::uint32_t day = 0;      // day number of the vote mail
+  std::uint32_t seconds = 0;  // its time of day
+  std::string vote;
+};
+VoterLine CountedLineOf(std::size_t slot, std::string_view sender, std::string_view box);
 
 // The body lines of the result of the count.
 // REQUIRES: a mail is open (store::BeginMail); the item results are the count's.

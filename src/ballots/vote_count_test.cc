@@ -322,6 +322,47 @@ TEST_F(VoteCountTest, AWithdrawnVoterIsLeftOutAndEveryLineIsAccountedFor) {
   EXPECT_EQ(TempFile(count.boxResults), (Lines{" --- SUED --- ", "AN         1.00"}));
 }
 
+// The newest line of a voter as the count identifies him.
+TEST_F(VoteCountTest, NewestLineOfTheVoterTheCountTakesTheSenderFor) {
+  Items({"JA", "NEIN"});
+  WriteVotes({{"14.03.2024", "10:00:00", "Anna @ XY1", "JA"},
+              {"14.03.2024", "11:00:00", "ANNA @ XY1", "NEIN"},
+              {"14.03.2024", "12:00:00", "Bert @ XY2", "JA"}});
+  const VoterLine anna = CountedLineOf(0, "anna @ xy1", "");
+  ASSERT_EQ(anna.kind, VoterLine::kVote);
+  EXPECT_EQ(anna.vote, "NEIN");
+  EXPECT_EQ(anna.day, dates::DayNumber({2024, 3, 14}));
+  EXPECT_EQ(anna.seconds, 11u * 3600);
+  EXPECT_EQ(CountedLineOf(0, "Carl @ XY3", "").kind, VoterLine::kNone);
+
+  // OMOV: the user name of the box, whatever follows the "@" and the box's letter case; of
+  // his addresses the first counts, but a withdrawal from any of them takes back what he
+  // voted before it.
+  Items({"AJ", "AN"});
+  ballot().flags = state::kFlagOmov;
+  ballot().eligibility = state::Eligibility::kSysops;
+  const std::string withdrawn = text::Cp437ToUtf8(kWithdrawal);
+  WriteVotes({{"14.03.2024", "10:00:00", "Anna @ NORD", "AJ", "NORD"},
+              {"14.03.2024", "11:00:00", "anna @ nord.maus.de", "AN", "nord"},
+              {"14.03.2024", "12:00:00", "Anna @ SUED", "AJ", "SUED"},
+              {"14.03.2024", "13:00:00", "anna @ sued.maus.de", withdrawn, "SUED"}});
+  const VoterLine nord = CountedLineOf(0, "anna @ nord.maus.de", "NORD");
+  ASSERT_EQ(nord.kind, VoterLine::kVote);
+  EXPECT_EQ(nord.vote, "AJ");
+  EXPECT_EQ(CountedLineOf(0, "Anna @ SUED", "sued").kind, VoterLine::kWithdrawn);
+  EXPECT_EQ(CountedLineOf(0, "Anna @ WEST", "WEST").kind, VoterLine::kNone);
+  Count();
+  EXPECT_EQ(count.countedVotes, 1u);
+  EXPECT_EQ(count.statistics.withdrawn, 1u);
+
+  // A vote after the withdrawal counts again, from whichever address.
+  WriteVotes({{"14.03.2024", "10:00:00", "Anna @ NORD", "AJ", "NORD"},
+              {"14.03.2024", "11:00:00", "anna @ nord.maus.de", withdrawn, "NORD"},
+              {"14.03.2024", "12:00:00", "anna @ nord.maus.de", "AN", "NORD"}});
+  Count();
+  EXPECT_EQ(Results(), (std::vector<float>{0, 1}));
+}
+
 TEST_F(VoteCountTest, EmptyOrMissingVoteFileCountsNothing) {
   Items({"JA", "NEIN"});
   const Lines zero = {
