@@ -1,10 +1,15 @@
 #!/bin/sh
-# Replays the whole life of one ballot over four runs of tallyrix on a fresh copy of the
+# Replays the whole life of one ballot over five runs of tallyrix on a fresh copy of the
 # sample box, each run at its own fixed clock (TALLYRIX_NOW):
-#   1.3.2024 10:00  the vote leader Anna creates the CFV "Grillfest" (one week running time)
+#   1.3.2024 10:00  the vote leader Anna creates the CFV "Grillfest" (one week running time,
+#                   so 8.3. is the last voting day)
 #   1.3.2024 12:00  she starts it: the call for votes goes into the board MAUS.INFO
 #   5.3.2024 09:00  three users vote, one of them twice
-#   9.3.2024 08:00  the day after the last voting day: the CFV ends, its result goes to
+#   9.3.2024 08:00  the morning after the last voting day: a vote that Carla wrote on the
+#                   last evening still counts, one that Jörg writes this morning is refused
+#                   as too late and his earlier vote stays
+#  11.3.2024 08:00  the sample box holds a ballot open for two days after its last voting
+#                   day (VoteGraceDays := 2), so this run ends the CFV: its result goes to
 #                   Anna and into MAUS.INFO, and the end is announced
 # Every run's INFILE is shown; the result mail is in the last one.
 #
@@ -60,6 +65,11 @@ mail 2 "$anna" "Starte CFV: $wahl" 202403011200 "Key: GRILLSCHLUESSEL" |
   mail 6 "Bert Muster @ DEMO" "CFV: $wahl" 202403050915 "Ich habe es mir überlegt: [JA]"
 } | run 20240305090000 "5.3.2024 09:00"
 
-: | run 20240309080000 "9.3.2024 08:00"
+{
+  mail 7 "Carla Frei @ NORD" "CFV: $wahl" 202403082340 "Doch lieber nicht: [NEIN]"
+  mail 8 "Jörg Müller @ DEMO" "CFV: $wahl" 202403090730 "Jetzt doch [NEIN]"
+} | run 20240309080000 "9.3.2024 08:00"
+
+: | run 20240311080000 "11.3.2024 08:00"
 
 echo "Der Stimmenzettel: $box/QZ_CFV00.VOT, das Log: $box/TALLYRIX.LOG"

@@ -249,6 +249,8 @@ TEST(InstallCheckTest, EachProblemIsReported) {
        [](SampleBox& t) { t.Set("DefaultTimeoutCFO", "6"); },
        "DefaultTimeoutCFO ist 6, erlaubt sind 7 bis 65535 (ein CFO-Text ohne Ende würde "
        "abgelehnt, jede Abstimmung läuft mindestens so lange)"},
+      {"a grace of more than a week", [](SampleBox& t) { t.Set("VoteGraceDays", "8"); },
+       "VoteGraceDays ist 8, erlaubt sind 0 bis 7 (ein größerer Wert wirkt wie 7)"},
       {"a copy address longer than its field",
        [](SampleBox& t) { t.Set("CopyToCFOs", "'" + std::string(130, 'a') + "'"); },
        "CopyToCFOs ist länger als 127 Zeichen und wird gekürzt zu '" + std::string(127, 'a') + "'"},

@@ -1,5 +1,6 @@
 #include "ballots/expiry_check.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "runlog/log.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"
+#include "state/settings.h"
 #include "store/infile_writer.h"
 #include "text/strings.h"
 
@@ -26,6 +28,12 @@ constexpr std::string_view kOperation = "CheckCFVs";
 // whose end was never set (year 0), which would otherwise go with its files at once.
 bool HoldsEndDate(const state::BallotRecord& ballot) {
   return ballot.endDate.year != state::kDurationYear && ballot.endDate.year != 0;
+}
+
+// Votes written by the last voting day still arrive over the network for a while; they count
+// by the day they were written, so the ballot takes them for this many days more.
+std::uint32_t GraceDays() {
+  return std::min(state::settings.voteGraceDays, kMaxVoteGraceDays);
 }
 
 // Its result goes out only once the end is stored. Otherwise the ballot runs on, as it
@@ -71,8 +79,8 @@ void CheckCfvs() {
     }
     const std::uint32_t end = dates::DayNumber(ballot.endDate);
     // A ballot whose end is not stored is not removed either: its result was never mailed.
-    const bool endStored =
-        ballot.state != state::BallotState::kRunning || todayNumber <= end || End(slot, today);
+    const bool endStored = ballot.state != state::BallotState::kRunning ||
+                           todayNumber <= end + GraceDays() || End(slot, today);
     // The next ballot has moved into a slot whose ballot was removed, and is examined next.
     if (!(endStored && HoldsEndDate(ballot) && todayNumber > end + kKeepDays && Remove(slot))) {
       ++slot;

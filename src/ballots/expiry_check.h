@@ -1,12 +1,19 @@
 // Ballots end by themselves. Every run that is not quiet looks at every ballot before it
-// reads its mails: a running ballot whose last voting day has passed is ended, its result
-// mailed to each of its result recipients and its end announced in its board; a ballot
-// whose end date lies more than 30 days back is removed with its files, whatever its state.
-// A ballot that still holds a running time (never started) is never removed by age.
+// reads its mails: a running ballot whose last voting day lies more than VoteGraceDays days
+// back is ended, its result mailed to each of its result recipients and its end announced in
+// its board; a ballot whose end date lies more than 30 days back is removed with its files,
+// whatever its state. A ballot that still holds a running time (never started) is never
+// removed by age.
 #ifndef TALLYRIX_BALLOTS_EXPIRY_CHECK_H_
 #define TALLYRIX_BALLOTS_EXPIRY_CHECK_H_
 
+#include <cstdint>
+
 namespace ballots {
+
+// The most days that VoteGraceDays holds a ballot open after its last voting day; a larger
+// value counts as this.
+inline constexpr std::uint16_t kMaxVoteGraceDays = 7;
 
 // Examines every used slot once, in slot order.
 void CheckCfvs();

@@ -124,6 +124,17 @@ void RefuseUnsaved() {
   runlog::LogLine("   Stimme nicht gespeichert");
 }
 
+// The date and time of a vote for a running ballot. A stamp that is there but names no
+// instant would give a line that the count passes over; the vote is taken as written now.
+VoteStamp StampOfVote(std::string_view operation, const state::MailRecord& mail) {
+  const VoteStamp stamp = StampOf(mail);
+  if (!stamp.fromMail && !mail.dateTime.empty()) {
+    runlog::LogLine(Tagged(" ! ", operation, "ungültiger Datumsstempel '"_cp), mail.dateTime,
+                    "', gewertet mit Datum und Zeit des Laufs"_cp);
+  }
+  return stamp;
+}
+
 }  // namespace
 
 bool IsBallotItem(std::size_t slot, std::string_view ident) {
@@ -134,26 +145,31 @@ bool IsBallotItem(std::size_t slot, std::string_view ident) {
   return false;
 }
 
-bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view box,
-              std::string_view vote) {
+VoteStamp StampOf(const state::MailRecord& mail) {
+  VoteStamp stamp;
+  stamp.fromMail = dates::ParseValidTimestamp(mail.dateTime, stamp.date, stamp.time);
+  if (!stamp.fromMail) {
+    stamp.date = dates::Today();
+    stamp.time = dates::Now();
+  }
+  return stamp;
+}
+
+bool IsInTime(const state::BallotRecord& ballot, const VoteStamp& stamp) {
+  return dates::DayNumber(stamp.date) <= dates::DayNumber(ballot.endDate);
+}
+
+bool SaveVote(std::size_t slot, const state::MailRecord& mail, const VoteStamp& stamp,
+              std::string_view box, std::string_view vote) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.saveVote;
   fileio::File f = nullptr;
   bool saved = fileio::OpenForAppending(f, ballot.voteFile);
   if (saved) {
     runlog::TraceLine(Tagged(" ' ", operation, "Votefile '"), ballot.voteFile, "' geöffnet"_cp);
-    // A stamp without seconds stands for the full minute.
-    dates::Date date;
-    dates::Time time;
-    if (mail.dateTime.empty()) {
-      date = dates::Today();
-      time = dates::Now();
-    } else {
-      dates::ParseTimestamp(mail.dateTime, date, time);
-    }
     ballots::VoteLine line;
-    ballots::FormatVoteLine(date, time, ballots::HasBoxColumn(ballot.eligibility), box, mail.sender,
-                            vote, line);
+    ballots::FormatVoteLine(stamp.date, stamp.time, ballots::HasBoxColumn(ballot.eligibility), box,
+                            mail.sender, vote, line);
     saved = fileio::AppendLine(f, line);
     fileio::CloseFile(f);
     runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen"));
@@ -188,6 +204,13 @@ void DoVote(BallotKind kind, state::MailRecord& mail) {
     }
     return;
   }
+  // Also while the ballot still runs, after its last voting day, for the votes in time that
+  // the network still brings.
+  const VoteStamp stamp = StampOfVote(properties.operations.vote, mail);
+  if (!IsInTime(state::ballotTable[slot], stamp)) {
+    Answer(mail, properties.templates.timeout, properties.control.voteExpiredLog);
+    return;
+  }
 
   state::SetEligibilityText(slot);
   text::FixedText<8> box;
@@ -196,18 +219,18 @@ void DoVote(BallotKind kind, state::MailRecord& mail) {
   if (entitled) ScanBody(properties.operations.vote, slot, scan);
   text::FixedText<256>& vote = Value(state::Placeholder::kStimme);
   if (entitled && scan.valid) {
-    if (SaveVote(slot, mail, box, vote)) {
+    if (SaveVote(slot, mail, stamp, box, vote)) {
       Answer(mail, properties.templates.voteOk, "   Stimme gezählt"_cp);
     } else {
       RefuseUnsaved();
     }
   } else if (entitled) {
     text::Assign(vote, kInvalidVote);
-    SaveVote(slot, mail, box, vote);
+    SaveVote(slot, mail, stamp, box, vote);
     Answer(mail, properties.templates.voteError, "   Stimme ungültig"_cp);
   } else {
     text::Assign(vote, kNotEntitledVote);
-    SaveVote(slot, mail, box, vote);
+    SaveVote(slot, mail, stamp, box, vote);
     Answer(mail, properties.templates.noAccess, "   Absender nicht abstimmungsberechtigt");
   }
 }

@@ -1,10 +1,11 @@
 // Casting a vote: a mail whose subject is the kind's vote word ("CFV:") and a ballot's name,
 // with the chosen items in square brackets in its body, as in the ballot text ("[JA]").
 //
-// Every vote mail for a running ballot gives exactly one line in the ballot's vote file
-// (mail/vote_line.h), whether it is valid, invalid ("* ungültig") or from a sender who may
-// not vote ("* nicht abstimmungsberechtigt"); which of a voter's lines counts is decided by
-// the count. A vote for a ballot that is not running is answered and recorded nowhere. A
+// Every vote mail in time for a running ballot gives exactly one line in the ballot's vote
+// file (ballots/vote_line.h), whether it is valid, invalid ("* ungültig") or from a sender who
+// may not vote ("* nicht abstimmungsberechtigt"); which of a voter's lines counts is decided
+// by the count. A vote for a ballot that is not running, and one written after the ballot's
+// last voting day, is answered and recorded nowhere, so it never replaces a vote in time. A
 // valid vote whose line cannot be written is not confirmed: its sender is asked to vote again.
 #ifndef TALLYRIX_BALLOTS_VOTE_H_
 #define TALLYRIX_BALLOTS_VOTE_H_
@@ -13,6 +14,8 @@
 #include <string_view>
 
 #include "ballots/ballot_kind.h"
+#include "dates/date_time.h"
+#include "state/ballot_table.h"
 #include "state/mail_records.h"
 
 namespace ballots {
@@ -24,13 +27,25 @@ void DoVote(BallotKind kind, state::MailRecord& mail);
 // without identifier; both without blanks at their ends.
 bool IsBallotItem(std::size_t slot, std::string_view ident);
 
-// Appends the vote line of the mail to the slot's vote file: stamped with the mail's date
-// stamp (the run's clock when it has none), with the box column for ballots of Sysops and
-// Betreiber. The line goes into the file in one write and on a line of its own, even behind
-// a line torn by a crash (fileio::AppendLine). FALSE, and a log line, when the line is not in
-// the file.
-bool SaveVote(std::size_t slot, const state::MailRecord& mail, std::string_view box,
-              std::string_view vote);
+// When a vote mail was written: its date stamp, when that names a valid date and time of day
+// (dates::ParseValidTimestamp); otherwise the run's date and time.
+struct VoteStamp {
+  dates::Date date;
+  dates::Time time;
+  bool fromMail = false;
+};
+VoteStamp StampOf(const state::MailRecord& mail);
+
+// A vote counts by the day it was written: TRUE when that is on or before the ballot's last
+// voting day, however late the mail arrives.
+bool IsInTime(const state::BallotRecord& ballot, const VoteStamp& stamp);
+
+// Appends the vote line of the mail to the slot's vote file, stamped with the vote's date and
+// time, with the box column for ballots of Sysops and Betreiber. The line goes into the file
+// in one write and on a line of its own, even behind a line torn by a crash
+// (fileio::AppendLine). FALSE, and a log line, when the line is not in the file.
+bool SaveVote(std::size_t slot, const state::MailRecord& mail, const VoteStamp& stamp,
+              std::string_view box, std::string_view vote);
 
 }  // namespace ballots
 

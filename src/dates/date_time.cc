@@ -93,12 +93,7 @@ std::uint16_t CompleteYear(std::uint16_t year) {
 
 // 14 digits YYYYMMDDhhmmss naming a valid date and time of day.
 bool ParseFixedInstant(std::string_view s, Date& d, Time& t) {
-  if (s.size() != 14) return false;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  ParseTimestamp(s, d, t);
-  return IsValidDate(d) && t.hour < 24 && t.minute < 60 && t.second < 60;
+  return s.size() == 14 && ParseValidTimestamp(s, d, t);
 }
 
 std::tm HostLocalTime() {
@@ -277,6 +272,16 @@ void ParseTimestamp(std::string_view s, Date& d, Time& t) {
   field(8, 2, t.hour);
   field(10, 2, t.minute);
   if (s.size() > 12) field(12, 2, t.second);
+}
+
+bool ParseValidTimestamp(std::string_view s, Date& d, Time& t) {
+  if (s.size() != 12 && s.size() != 14) return false;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  t = Time{};
+  ParseTimestamp(s, d, t);
+  return IsValidDate(d) && t.hour < 24 && t.minute < 60 && t.second < 60;
 }
 
 }  // namespace dates

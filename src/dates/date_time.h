@@ -54,6 +54,10 @@ bool ParseDate(std::string_view s, char sep, Date& d);
 bool ParseTime(std::string_view s, char sep, Time& t);
 // A non-numeric field is left at 0.
 void ParseTimestamp(std::string_view s, Date& d, Time& t);
+// A mail's date stamp that names an instant: 12 or 14 digits, YYYYMMDDhhmm and optionally ss
+// (0 without), of a valid date and time of day. FALSE for anything else, d and t then
+// unspecified.
+bool ParseValidTimestamp(std::string_view s, Date& d, Time& t);
 
 }  // namespace dates
 

@@ -230,6 +230,40 @@ TEST(ParseTimestampTest, Table) {
   }
 }
 
+// Only a stamp that names a real instant is one; the rest is left to the caller's clock.
+TEST(ParseValidTimestampTest, Table) {
+  struct Case {
+    const char* input;
+    bool valid;
+    Date d;
+    Time t;
+  };
+  const Case cases[] = {
+      {"20240229235959", true, {2024, 2, 29}, {23, 59, 59}},
+      {"202403042359", true, {2024, 3, 4}, {23, 59, 0}},  // without seconds: the full minute
+      {"199713051100", false, {}, {}},                    // month 13
+      {"199702301100", false, {}, {}},                    // 30 February
+      {"199702291100", false, {}, {}},                    // no leap year
+      {"199708162400", false, {}, {}},
+      {"199708161260", false, {}, {}},
+      {"19970816123460", false, {}, {}},
+      {"1997O8161234", false, {}, {}},  // a letter O
+      {"19970816 234", false, {}, {}},
+      {"2024030423", false, {}, {}},  // too short
+      {"1997081612345", false, {}, {}},
+      {"199708161234567", false, {}, {}},
+      {"", false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Date d{1, 2, 3};
+    Time t{4, 5, 6};
+    EXPECT_EQ(ParseValidTimestamp(c.input, d, t), c.valid) << '"' << c.input << '"';
+    if (!c.valid) continue;
+    EXPECT_EQ(d, c.d) << '"' << c.input << '"' << " gave " << Show(d);
+    EXPECT_EQ(t, c.t) << '"' << c.input << '"' << " gave " << Show(t);
+  }
+}
+
 class ClockTest : public testing::Test {
  protected:
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include "ballots/ballot_commands.h"
 #include "ballots/ballot_kind.h"
 #include "ballots/ballot_text.h"
+#include "ballots/expiry_check.h"
 #include "config/config_file.h"
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
@@ -63,7 +64,7 @@ constexpr std::int64_t kLongInts = std::numeric_limits<std::int32_t>::max();
 // ":" + text + CR LF: a part smaller than that cannot hold every line.
 constexpr std::int64_t kLongestMailLine = store::kMailLineText + 3;
 
-constexpr std::array<NumberRange, 6> kNumberRanges = {{
+constexpr std::array<NumberRange, 7> kNumberRanges = {{
     {"MaxMessageSize", kLongestMailLine, kLongInts,
      "so lang kann eine Zeile einer Mail werden, längere Zeilen bekämen je einen eigenen Teil"_cp},
     {"MailLimitNet", 0, kLongInts, "ein negativer Wert wirkt wie 0: keine Grenze"},
@@ -73,6 +74,7 @@ constexpr std::array<NumberRange, 6> kNumberRanges = {{
      "ein CFV-Text ohne Ende würde abgelehnt, jede Abstimmung läuft mindestens so lange"_cp},
     {"DefaultTimeoutCFO", ballots::kMinimumDays, 65535,
      "ein CFO-Text ohne Ende würde abgelehnt, jede Abstimmung läuft mindestens so lange"_cp},
+    {"VoteGraceDays", 0, ballots::kMaxVoteGraceDays, "ein größerer Wert wirkt wie 7"_cp},
 }};
 
 std::int64_t NumberValue(const state::SettingKey& key) {

@@ -99,6 +99,7 @@ constexpr std::array<SettingKey, kSettingKeys> kSettings = {{
     TextKey("HelpListLegend", Field<&Settings::helpListLegend>, ""),
     WordKey("DefaultTimeoutCFV", &Settings::defaultTimeoutCfv, 14),
     WordKey("DefaultTimeoutCFO", &Settings::defaultTimeoutCfo, 14),
+    WordKey("VoteGraceDays", &Settings::voteGraceDays, 0),
     TextKey("DefaultGrpAlle", Field<&Settings::defaultGrpAlle>, "MAUS.INFO"),
     TextKey("DefaultGrpMausNet", Field<&Settings::defaultGrpMausNet>, "MAUS.INFO"),
     TextKey("DefaultGrpLokal", Field<&Settings::defaultGrpLokal>, "ÖFFENTLICH"_cp),

@@ -29,6 +29,7 @@ struct Settings {
   text::FixedText<256> helpListLegend;
   std::uint16_t defaultTimeoutCfv = 0;
   std::uint16_t defaultTimeoutCfo = 0;
+  std::uint16_t voteGraceDays = 0;
   text::FixedText<41> defaultGrpAlle;
   text::FixedText<41> defaultGrpMausNet;
   text::FixedText<41> defaultGrpLokal;
@@ -86,7 +87,7 @@ struct SettingKey {
   bool defaultIsTmp = false;  // the default is the value of the environment variable TMP
 };
 
-inline constexpr std::size_t kSettingKeys = 36;
+inline constexpr std::size_t kSettingKeys = 37;
 // Every key, in the order in which ReadSettings reads them.
 extern const std::array<SettingKey, kSettingKeys> kSettings;
 

@@ -59,6 +59,7 @@ TEST_F(SettingsTest, EveryKeyHasItsDefault) {
   EXPECT_EQ(s.helpListLegend.view(), "");
   EXPECT_EQ(s.defaultTimeoutCfv, 14);
   EXPECT_EQ(s.defaultTimeoutCfo, 14);
+  EXPECT_EQ(s.voteGraceDays, 0);
   EXPECT_EQ(DefaultGroup(Eligibility::kLocalUsers).view(), "ÖFFENTLICH"_cp);
   EXPECT_EQ(DefaultGroup(Eligibility::kOperators).view(), "SYSOP.INFO");
   EXPECT_EQ(s.defaultGrpAlle.view(), "MAUS.INFO");
@@ -89,6 +90,7 @@ TEST_F(SettingsTest, ValuesFromTheFileReplaceTheDefaults) {
       "EnableVoteFunctions := FALSE;\r\n"
       "AllowListALs := true;\r\n"
       "DefaultTimeoutCFO := 21;\r\n"
+      "VoteGraceDays := 2;\r\n"
       "Signature := '-- Tallyrix';\r\n"
       "DefaultGrpLokal := 'ÖFFENTLICH.ABSTIMMUNGEN.UND.WAHLEN.IN.DER.MAUS';\r\n"
       "CopyToCFOs := Anna @ B;\r\n");
@@ -97,6 +99,7 @@ TEST_F(SettingsTest, ValuesFromTheFileReplaceTheDefaults) {
   EXPECT_TRUE(settings.allowListAls);
   EXPECT_EQ(settings.defaultTimeoutCfo, 21);
   EXPECT_EQ(settings.defaultTimeoutCfv, 14);
+  EXPECT_EQ(settings.voteGraceDays, 2);
   EXPECT_EQ(settings.signature.view(), "-- Tallyrix");
   EXPECT_EQ(settings.defaultGrpLokal.view(), "ÖFFENTLICH.ABSTIMMUNGEN.UND.WAHLEN.IN.DE"_cp);
   EXPECT_EQ(settings.copyToCfos.view(), "Anna @ B");
