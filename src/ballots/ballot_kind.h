@@ -48,14 +48,16 @@ enum class GroupRule : std::uint8_t {
 
 // The command words of the kind, as the dispatcher matches them.
 struct KindCommands {
-  std::string_view vote;    // "CFV:"
-  std::string_view status;  // "Stand CFV:"
-  std::string_view create;  // "Neuer CFV:"
-  std::string_view change;  // "Ändere CFV:"
-  std::string_view remove;  // "Lösche CFV:"
-  std::string_view start;   // "Starte CFV:"
-  std::string_view stop;    // "Beende CFV:"
-  std::string_view extend;  // "Verlängere CFV:"
+  std::string_view vote;      // "CFV:"
+  std::string_view status;    // "Stand CFV:"
+  std::string_view create;    // "Neuer CFV:"
+  std::string_view change;    // "Ändere CFV:"
+  std::string_view remove;    // "Lösche CFV:"
+  std::string_view start;     // "Starte CFV:"
+  std::string_view stop;      // "Beende CFV:"
+  std::string_view extend;    // "Verlängere CFV:"
+  std::string_view withdraw;  // "Zurückziehen CFV:"
+  std::string_view query;     // "Meine Stimme CFV:"
 };
 
 // Answer template names (looked up in TemplatePath).
@@ -85,6 +87,7 @@ struct KindOperations {
   std::string_view vote;           // "DoVote": a too long identifier in a vote
   std::string_view saveVote;       // "SaveVote": the trace lines of the vote file
   std::string_view extend;         // "DoTimeCfv"
+  std::string_view withdraw;       // "DoWithdrawCfv"
 };
 
 // Texts of creating, changing and deleting a ballot.
@@ -216,7 +219,9 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
                      .remove = "Lösche CFV:"_cp,
                      .start = "Starte CFV:",
                      .stop = "Beende CFV:",
-                     .extend = "Verlängere CFV:"_cp},
+                     .extend = "Verlängere CFV:"_cp,
+                     .withdraw = "Zurückziehen CFV:"_cp,
+                     .query = "Meine Stimme CFV:"},
         .templates = {.error = "V_ERROR.TXT",
                       .notFound = "V_NOTFOU.TXT",
                       .voteOk = "V_VOTEOK.TXT",
@@ -237,7 +242,8 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
                        .stop = "DoStopCfv",
                        .vote = "DoVote",
                        .saveVote = "SaveVote",
-                       .extend = "DoTimeCfv"},
+                       .extend = "DoTimeCfv",
+                       .withdraw = "DoWithdrawCfv"},
         .lifecycle =
             {.notEntitledLog = "   Absender ist nicht berechtigt einen CFV anzulegen",
              .nameTaken = "Es existiert bereits ein CFV unter gleichem Namen.",
@@ -317,7 +323,9 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
                      .remove = "Lösche CFO:"_cp,
                      .start = "Starte CFO:",
                      .stop = "Beende CFO:",
-                     .extend = "Verlängere CFO:"_cp},
+                     .extend = "Verlängere CFO:"_cp,
+                     .withdraw = "Zurückziehen CFO:"_cp,
+                     .query = "Meine Stimme CFO:"},
         .templates = {.error = "O_ERROR.TXT",
                       .notFound = "O_NOTFOU.TXT",
                       .voteOk = "O_VOTEOK.TXT",
@@ -338,7 +346,8 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
                        .stop = "DoStopCfo",
                        .vote = "DoVoteCfo",
                        .saveVote = "DoVoteCfo.SaveVote",
-                       .extend = "DoTimeCfo"},
+                       .extend = "DoTimeCfo",
+                       .withdraw = "DoWithdrawCfo"},
         .lifecycle =
             {.notEntitledLog = "   Absender ist nicht berechtigt einen CFO anzulegen",
              .nameTaken = "Es existiert bereits ein CFO unter gleichem Namen.",

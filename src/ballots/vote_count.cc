@@ -327,6 +327,7 @@ CountingArea ReadVotes(std::size_t slot) {
     return votes;
   }
   runlog::TraceLine(" ' (ReadVotes): Votefile '", name, "' geöffnet"_cp);
+  votes.fileRead = true;
   // A rest behind the last line end is a vote line that a crash cut short: its sender was
   // never told it counts, and what is left of it may name other items than he chose.
   const std::uint32_t whole = fileio::WholeLinesLength(f);
@@ -407,6 +408,7 @@ VoterLine CountedLineOf(std::size_t slot, std::string_view sender, std::string_v
   text::FoldNoCase(boxKey, box);
   const text::NoCaseKey senderKey = omov ? UserKey(sender) : text::NoCaseKeyOf(sender);
   VoterLine found;
+  if (!votes.fileRead) found.kind = VoterLine::kUnreadable;
   ForEachVoter(votes, keys, omov, [&](std::span<const VoteSortKey> lines, const auto& user) {
     if (found.kind != VoterLine::kNone || text::CompareNoCaseKeys(user, senderKey) != 0 ||
         (omov && !(lines[0].boxKey == boxKey))) {
