@@ -166,6 +166,7 @@ class FailingDiskBox : public BallotBoxTest {
         PrivateMail(kVoter, Say("CFV: Lauf"), {"[JA]"}),
         PrivateMail(kLeader, Say("Verlängere CFV: Lauf"),
                     {"Key: " + kRunningKey, "Letzte Stimmabgabe: 31.12.2100"}),
+        PrivateMail("Otto @ TEST", Say("Zurückziehen CFV: Stopp"), {"bitte"}),
         PrivateMail(kLeader, Say("Beende CFV: Stopp"), {"Key: " + kRunningKey}),
         PrivateMail(kLeader, "Neuer AL", {"Carl @ TEST"}),
         PrivateMail(kLeader, "Neue Hilfe: Wahlhilfe", longHelp),
@@ -432,6 +433,9 @@ class FailingDiskBox : public BallotBoxTest {
     }
     confirmed(Sent(o, Say("CFV: Lauf"), "VOTEOK.TXT: " + Say("CFV: Lauf")), is(Say("QZ_CFV03.VOT")),
               "the vote");
+    confirmed(Sent(o, Say("Zurückziehen CFV: Stopp"),
+                   Say("Ihre Stimme zum CFV \"Stopp\" ist zurückgezogen und wird nicht gezählt.")),
+              is(Say("QZ_CFV04.VOT")), "the withdrawal");
     confirmed(Sent(o, "Neuer AL", "Carl @ TEST als AL eingetragen") &&
                   !Sent(o, "Neuer AL",
                         "Die AL-Liste konnte nicht gespeichert werden und bleibt unverändert."),
@@ -464,8 +468,8 @@ TEST_P(FailingDiskTest, EveryCallFailsInTurnAndNothingFalseIsReported) {
   }
   ASSERT_EQ(table->count("Weg") + table->count("Uralt"), 0u);
   ASSERT_NE(ref.files.at(kDatafile), old_.at(kDatafile));
-  for (const std::string& name :
-       {kLeaderList, kHelpList, kChangedHelp, Say("QZ_CFV00.TXT"), Say("QZ_CFV03.VOT")}) {
+  for (const std::string& name : {kLeaderList, kHelpList, kChangedHelp, Say("QZ_CFV00.TXT"),
+                                  Say("QZ_CFV03.VOT"), Say("QZ_CFV04.VOT")}) {
     ASSERT_NE(FileIn(ref.files, name), FileIn(old_, name)) << name;
   }
 

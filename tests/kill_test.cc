@@ -157,6 +157,8 @@ class KillTest : public BallotBoxTest {
     mails.push_back(PrivateMail(kLeader, "Neue Hilfe: Urnen",
                                 {"#INFO", "Wo die Urnen stehen", "#TEXT", "Im Vereinsheim."}));
     votes(300, 400);
+    // A withdrawal is a line of the vote file as a vote is.
+    mails.push_back(PrivateMail("Wähler 7 @ XY1", "Zurückziehen CFV: Wahl", {"bitte"}));
     mails.push_back(PrivateMail(kLeader, "Verlängere CFV: Wahl",
                                 {"Key: WAHL-1997", "Letzte Stimmabgabe: 31.12.2024"}));
     return mails;
