@@ -394,7 +394,10 @@ class FailingDiskBox : public BallotBoxTest {
     for (const Files* f : {static_cast<const Files*>(&old_), &ref.files, &std::as_const(files)}) {
       for (const auto& [name, bytes] : *f) names[name] = true;
     }
-    for (const auto& [name, unused] : names) {
+    for (const auto& entry : names) {
+      // A name of its own: the lambdas below capture it, which clang 14 refuses for a
+      // structured binding.
+      const std::string& name = entry.first;
       if (name == kDatafile) continue;
       const auto now = FileIn(files, name);
       const auto before = FileIn(old_, name);
