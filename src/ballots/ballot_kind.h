@@ -461,6 +461,8 @@ std::size_t FindForCommand(BallotKind kind, const state::MailRecord& mail);
 // BeginMail of state::replyMail (prepared by PrepareReply) and one empty body line: the
 // head of every short reply written directly.
 void BeginShortReply();
+// The same under an identifier drawn before by store::NextMessageId.
+void BeginShortReply(std::string_view id);
 // A whole short reply with these body lines, and its outcome line in the log.
 void ShortReply(std::initializer_list<std::string_view> lines, std::string_view outcome);
 
