@@ -63,7 +63,11 @@ constexpr std::int64_t kLongInts = std::numeric_limits<std::int32_t>::max();
 // ":" + text + CR LF: a part smaller than that cannot hold every line.
 constexpr std::int64_t kLongestMailLine = store::kMailLineText + 3;
 
-constexpr std::array<NumberRange, 6> kNumberRanges = {{
+constexpr std::string_view kOpenCfosWhy =
+    "bei 0 legt kein Absender außer den Abstimmungsleitern einen CFO an, mehr Plätze hat die "
+    "Tabelle nicht"_cp;
+
+constexpr std::array<NumberRange, 8> kNumberRanges = {{
     {"MaxMessageSize", kLongestMailLine, kLongInts,
      "so lang kann eine Zeile einer Mail werden, längere Zeilen bekämen je einen eigenen Teil"_cp},
     {"MailLimitNet", 0, kLongInts, "ein negativer Wert wirkt wie 0: keine Grenze"},
@@ -73,6 +77,8 @@ constexpr std::array<NumberRange, 6> kNumberRanges = {{
      "ein CFV-Text ohne Ende würde abgelehnt, jede Abstimmung läuft mindestens so lange"_cp},
     {"DefaultTimeoutCFO", ballots::kMinimumDays, 65535,
      "ein CFO-Text ohne Ende würde abgelehnt, jede Abstimmung läuft mindestens so lange"_cp},
+    {"MaxOpenCfosPerUser", 1, state::kBallotSlots, kOpenCfosWhy},
+    {"MaxOpenCfosOthers", 1, state::kBallotSlots, kOpenCfosWhy},
 }};
 
 std::int64_t NumberValue(const state::SettingKey& key) {

@@ -60,17 +60,26 @@ TEST(InstallCheckSettings, NumbersOutsideTheirRangeAreProblems) {
     std::int32_t maxMessageSize;
     std::int32_t mailLimit;
     std::uint16_t timeout;
+    std::uint16_t openCfos;
     Lines problems;  // the beginnings of the problem lines
   } cases[] = {
-      {1027, 0, 7, {}},
-      {2147483647, 2147483647, 65535, {}},
+      {1027, 0, 7, 1, {}},
+      {2147483647, 2147483647, 65535, 32, {}},
       {1026,
        -1,
        6,
+       33,
        {"MaxMessageSize ist 1026, erlaubt sind 1027 bis 2147483647 (",
         "MailLimitNet ist -1, erlaubt sind 0 bis 2147483647 (",
-        "DefaultTimeoutCFV ist 6, erlaubt sind 7 bis 65535 ("}},
-      {0, 0, 0, {"MaxMessageSize ist 0,", "DefaultTimeoutCFV ist 0,"}},
+        "DefaultTimeoutCFV ist 6, erlaubt sind 7 bis 65535 (",
+        "MaxOpenCfosPerUser ist 33, erlaubt sind 1 bis 32 (",
+        "MaxOpenCfosOthers ist 33, erlaubt sind 1 bis 32 ("}},
+      {0,
+       0,
+       0,
+       0,
+       {"MaxMessageSize ist 0,", "DefaultTimeoutCFV ist 0,", "MaxOpenCfosPerUser ist 0,",
+        "MaxOpenCfosOthers ist 0,"}},
   };
   config::DisposeConfig();
   for (const auto& c : cases) {
@@ -81,6 +90,7 @@ TEST(InstallCheckSettings, NumbersOutsideTheirRangeAreProblems) {
     s.mailLimitMausNet = s.mailLimitLocal = 0;
     s.defaultTimeoutCfv = c.timeout;
     s.defaultTimeoutCfo = 7;
+    s.maxOpenCfosPerUser = s.maxOpenCfosOthers = c.openCfos;
     Problems problems;
     CheckSettings(true, problems);
     ASSERT_EQ(problems.size(), c.problems.size()) << c.maxMessageSize;
