@@ -48,10 +48,13 @@ bool AtEnd() {
 // buffer. midLine: the file stands behind a piece that was cut, so what comes next is no
 // line of its own and never begins a mail, a header field or a block.
 bool midLine = false;
+// The piece NextLine read last: where it began and whether it went on from a cut one, so
+// that going back to it, as nearly every repositioning does, needs no look at the file.
+std::uint32_t lastPieceStart = 0;
+bool lastPieceContinued = false;
 
-// A piece begins a line when it is the file's first or a line end stands before it.
+// A piece begins a line when a line end stands before it. REQUIRES: pos > 0.
 bool LineStartsAt(std::uint32_t pos) {
-  if (pos == 0) return true;
   char before = 0;
   std::uint32_t got = 0;
   fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart,
@@ -62,7 +65,11 @@ bool LineStartsAt(std::uint32_t pos) {
 
 // Back to outfilePos: the start of a line, or of a piece of a body line, already seen.
 void Reposition() {
-  midLine = !LineStartsAt(outfilePos);
+  if (outfilePos == 0) {
+    midLine = false;
+  } else {
+    midLine = outfilePos == lastPieceStart ? lastPieceContinued : !LineStartsAt(outfilePos);
+  }
   fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart,
                  static_cast<std::int32_t>(outfilePos));
 }
@@ -78,6 +85,8 @@ void BackToLine() {
 // line is empty.
 std::string_view NextLine() {
   outfilePos = fileio::GetPos(runlog::outfileHandle);
+  lastPieceStart = outfilePos;
+  lastPieceContinued = midLine;
   const fileio::LinePiece piece = fileio::ReadLinePiece(runlog::outfileHandle, lineBuffer);
   midLine = piece.continues;
   return {lineBuffer.data(), piece.length};
@@ -253,6 +262,9 @@ void ApplyHeadBlock() {
 
 void InitOutfileReader() {
   outfilePos = 0;
+  midLine = false;
+  lastPieceStart = 0;
+  lastPieceContinued = false;
   outfileCopy.clear();
   text::Assign(lineBuffer, "");
   text::Assign(followupAddress, kNoFollowupAddress);

@@ -308,6 +308,10 @@ TEST_F(OutfileReaderTest, BodyReadingResumesAtAFurtherPiece) {
   ASSERT_TRUE(ReadBodyLine(lineBuffer));
   ASSERT_TRUE(ReadBodyLine(lineBuffer));
   EXPECT_EQ(lineBuffer.view(), second);
+  const std::uint32_t secondPiece = outfilePos;
+  EXPECT_EQ(Body(), (Lines{second, "rest", "zwei"}));
+  // Also after reading on, and past the end of the body.
+  outfilePos = secondPiece;
   EXPECT_EQ(Body(), (Lines{second, "rest", "zwei"}));
   EXPECT_FALSE(ReadBodyLine(lineBuffer));
   EXPECT_FALSE(ReadBodyLine(lineBuffer));
