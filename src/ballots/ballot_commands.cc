@@ -62,6 +62,44 @@ bool MayCreate(const KindProperties& kind, std::string_view sender) {
   return false;
 }
 
+// The ballots of the kind that have not ended: those of the sender, and those of all
+// senders who are no vote leaders (his among them).
+struct OpenBallots {
+  std::uint16_t sender = 0;
+  std::uint16_t others = 0;
+};
+
+OpenBallots CountOpenBallots(const KindProperties& kind, std::string_view sender) {
+  OpenBallots open;
+  for (const state::BallotRecord& ballot : state::ballotTable) {
+    if (ballot.IsFree() || KindOf(ballot) != kind.kind) continue;
+    if (ballot.state == state::BallotState::kEnded) continue;
+    if (text::CompareAddresses(ballot.initiator.view(), sender) == 0) ++open.sender;
+    if (LeaderEntry(ballot.initiator) == state::kNoLeader) ++open.others;
+  }
+  return open;
+}
+
+// A sender who is no vote leader cannot fill the table: beyond a limit of the kind his
+// creation is refused with the error template naming it. FALSE when it was refused.
+bool WithinOpenLimits(const KindProperties& kind, const state::MailRecord& mail) {
+  if (kind.openLimitPerSender == nullptr) return true;
+  const KindLifecycleTexts& texts = kind.lifecycle;
+  const OpenBallots open = CountOpenBallots(kind, mail.sender);
+  const std::uint16_t perSender = state::settings.*kind.openLimitPerSender;
+  const std::uint16_t others = state::settings.*kind.openLimitOthers;
+  auto refuse = [&](std::string_view text, std::uint16_t limit, std::string_view log) {
+    Refuse(kind, mail, std::string(text).append(std::to_string(limit)).append(texts.openLimitTail),
+           log);
+    return false;
+  };
+  if (open.sender >= perSender) {
+    return refuse(texts.openLimitSender, perSender, texts.openLimitSenderLog);
+  }
+  if (open.others >= others) return refuse(texts.openLimitOthers, others, texts.openLimitOthersLog);
+  return true;
+}
+
 std::string FullTableText(const KindProperties& kind) {
   return std::string("Es laufen schon ")
       .append(std::to_string(state::kBallotSlots))
@@ -266,6 +304,7 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
     Refuse(kind, mail, texts.nameTaken, texts.nameTakenLog);
     return;
   }
+  if (entry == state::kNoLeader && !WithinOpenLimits(kind, mail)) return;
   const std::size_t slot = state::FreeBallotSlot();
   if (slot == state::kNoBallot) {
     Refuse(kind, mail, FullTableText(kind), texts.fullTableLog);

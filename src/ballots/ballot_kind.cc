@@ -125,7 +125,12 @@ std::size_t FindForCommand(BallotKind kind, const state::MailRecord& mail) {
 
 void BeginShortReply() {
   text::FixedText<32> id;
-  store::BeginMail(state::replyMail, id);
+  store::NextMessageId(id);
+  BeginShortReply(id.view());
+}
+
+void BeginShortReply(std::string_view id) {
+  store::BeginMailWithId(state::replyMail, id);
   store::EndMailLine();
 }
 

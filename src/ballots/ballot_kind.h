@@ -116,6 +116,12 @@ struct KindLifecycleTexts {
   std::string_view deleteStopHint;  // body line after deleteRunning and an empty line
   std::string_view deleted;         // body line
   std::string_view deletedLog;      // + name
+  // "#FEHLER" of a creation over a limit of openLimits: text + the limit + openLimitTail.
+  std::string_view openLimitSender;
+  std::string_view openLimitOthers;
+  std::string_view openLimitTail;
+  std::string_view openLimitSenderLog;
+  std::string_view openLimitOthersLog;
 };
 
 // Texts of starting, stopping and extending a ballot and of its end.
@@ -197,6 +203,10 @@ struct KindProperties {
   // Parser, last: a non-leader's board other than DefaultGrpCFOs is forced local (local
   // sender) or replaced by it (groupReset).
   bool boardRule;
+  // The most ballots of the kind that have not ended (created, running or stopped) a sender
+  // who is no vote leader may hold, and all such senders together; nullptr: no limit.
+  std::uint16_t state::Settings::*openLimitPerSender;
+  std::uint16_t state::Settings::*openLimitOthers;
   KindControlTexts control;
 };
 
@@ -267,7 +277,12 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
              .deleteRunningLog = "   CFV läuft bereits"_cp,
              .deleteStopHint = "Mit 'Beende CFV:' können Sie ihn vorzeitig beenden."_cp,
              .deleted = "OK. Der CFV wurde gelöscht"_cp,
-             .deletedLog = "   CFV gelöscht: "_cp},
+             .deletedLog = "   CFV gelöscht: "_cp,
+             .openLimitSender = {},
+             .openLimitOthers = {},
+             .openLimitTail = {},
+             .openLimitSenderLog = {},
+             .openLimitOthersLog = {}},
         .run = {.startRunning = "Der CFV kann nicht gestartet werden, da er bereits läuft."_cp,
                 .startRunningLog = "   CFV läuft bereits"_cp,
                 .startEnded = "Der CFV kann nicht gestartet werden, da er bereits beendet ist.",
@@ -300,6 +315,8 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
         .addressKeywordsForLeadersOnly = false,
         .traceRunTime = true,
         .boardRule = false,
+        .openLimitPerSender = nullptr,
+        .openLimitOthers = nullptr,
         .control = {.voteExpiredLog = "   CFV abgelaufen",
                     .stateLines = {"Der CFV läuft noch nicht."_cp, "Der CFV läuft zur Zeit."_cp,
                                    "Der CFV wurde gestoppt.", "Der CFV ist beendet."},
@@ -371,7 +388,12 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
              .deleteRunningLog = "   CFO läuft"_cp,
              .deleteStopHint = "Mit 'Beende CFO:' können Sie ihn vorzeitig beenden."_cp,
              .deleted = "OK. Der CFO wurde gelöscht"_cp,
-             .deletedLog = "   CFO gelöscht: "_cp},
+             .deletedLog = "   CFO gelöscht: "_cp,
+             .openLimitSender = "Von Ihnen gibt es schon ",
+             .openLimitOthers = "Von Absendern, die keine Abstimmungsleiter sind, gibt es schon ",
+             .openLimitTail = " CFOs, die nicht beendet sind; mehr sind nicht erlaubt.",
+             .openLimitSenderLog = "   Zu viele offene CFOs des Absenders",
+             .openLimitOthersLog = "   Zu viele offene CFOs von Nicht-ALs"},
         .run = {.startRunning = "Der CFO kann nicht gestartet werden, da er bereits läuft."_cp,
                 .startRunningLog = "   CFO läuft bereits"_cp,
                 .startEnded = "Der CFO kann nicht gestartet werden, da er bereits beendet ist.",
@@ -406,6 +428,8 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
         .addressKeywordsForLeadersOnly = true,
         .traceRunTime = false,
         .boardRule = true,
+        .openLimitPerSender = &state::Settings::maxOpenCfosPerUser,
+        .openLimitOthers = &state::Settings::maxOpenCfosOthers,
         .control = {.voteExpiredLog = "   CFO abgelaufen",
                     .stateLines = {"Der CFO läuft noch nicht."_cp, "Der CFO läuft zur Zeit."_cp,
                                    "Der CFO wurde gestoppt.", "Der CFO ist beendet."},
@@ -470,6 +494,8 @@ std::size_t FindForCommand(BallotKind kind, const state::MailRecord& mail);
 // BeginMail of state::replyMail (prepared by PrepareReply) and one empty body line: the
 // head of every short reply written directly.
 void BeginShortReply();
+// The same under an identifier drawn before by store::NextMessageId.
+void BeginShortReply(std::string_view id);
 // A whole short reply with these body lines, and its outcome line in the log.
 void ShortReply(std::initializer_list<std::string_view> lines, std::string_view outcome);
 

@@ -58,10 +58,14 @@ void DoStartCfv(BallotKind kindId, state::MailRecord& mail) {
     ShortReply({texts.startNoItems, "da keine Abstimmungspunkte erkannt wurden."},
                "   keine Abstimmungspunkte erkannt");
   } else {
+    // The reply comes before the publication, and so does its identifier; both are drawn
+    // before the table is stored with the publication's.
+    text::FixedText<32> replyId;
+    store::NextMessageId(replyId);
     const TableCopy before = state::ballotTable;
     SetRunning(slot);
     if (!StoreOrRefuse(kind, mail, before, kind.operations.start, ballot.name)) return;
-    BeginShortReply();
+    BeginShortReply(replyId);
     store::WriteMailLine(texts.started);
     store::EndMail();
     RunCfv(slot);
