@@ -1,4 +1,5 @@
 #include "ballots/ballot_confirmation.h"
+#include "ballots/ballot_access.h"
 
 #include <string>
 

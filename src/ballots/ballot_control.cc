@@ -1,4 +1,5 @@
 #include "ballots/ballot_control.h"
+#include "ballots/ballot_access.h"
 
 #include <cstddef>
 #include <string_view>

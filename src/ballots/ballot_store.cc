@@ -1,4 +1,5 @@
 #include "ballots/ballot_store.h"
+#include "ballots/ballot_access.h"
 
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"

@@ -1,4 +1,5 @@
 #include "ballots/ballot_text.h"
+#include "ballots/ballot_access.h"
 
 #include <algorithm>
 #include <array>

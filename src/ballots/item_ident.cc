@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ballots/ballot_kind.h"
+#include "ballots/ballot_access.h"
 #include "runlog/log.h"
 #include "text/cp437.h"
 #include "text/strings.h"

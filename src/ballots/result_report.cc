@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "ballots/ballot_kind.h"
+#include "ballots/ballot_access.h"
 #include "ballots/ballot_mail.h"
 #include "ballots/vote_count.h"
 #include "fileio/file_io.h"
