@@ -48,14 +48,6 @@ bool TextFileOpens(std::string_view base) {
 
 }  // namespace
 
-std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest) {
-  return std::string(prefix).append("(").append(operation).append("): ").append(rest);
-}
-
-void LogTag(std::string_view prefix, std::string_view operation) {
-  runlog::LogPart(Tagged(prefix, operation));
-}
-
 std::string_view BallotNameOf(std::string_view subject) {
   const std::size_t colon = subject.find(':');
   return text::TrimmedView(colon == std::string_view::npos ? subject : subject.substr(colon + 1));

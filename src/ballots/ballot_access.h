@@ -23,12 +23,6 @@ inline constexpr std::string_view kWrongKey =
     "Sie haben nicht den korrekten Schlüssel angegeben."_cp;
 inline constexpr std::string_view kWrongKeyLog = "   falscher Schlüssel"_cp;
 
-// prefix + "(" + operation + "): " + rest, the head of a tagged log or trace line:
-// Tagged(" * ", "DoNewCfv", "Datei für ") for runlog::LogLine(head, file name, tail).
-std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest = {});
-// Writes Tagged(prefix, operation) as the beginning of a log line.
-void LogTag(std::string_view prefix, std::string_view operation);
-
 // The used slot of a ballot of the kind that the subject names, or state::kNoBallot.
 // The name is the subject behind its first ":" (all of it without one), without outer
 // blanks; it and every stored name are compared with umlauts transliterated ("ü" equals

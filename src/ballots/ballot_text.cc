@@ -105,7 +105,7 @@ struct Parser {
   }
 
   void LogProblem(std::string_view prefix, std::string_view problem, std::string_view what) {
-    LogTag(prefix, kind.operations.read);
+    runlog::LogTag(prefix, kind.operations.read);
     runlog::LogLine(problem, what, "");
   }
 

@@ -131,8 +131,9 @@ void RefuseUnsaved() {
 VoteStamp StampOfVote(std::string_view operation, const state::MailRecord& mail) {
   const VoteStamp stamp = StampOf(mail);
   if (!stamp.fromMail && !mail.dateTime.empty()) {
-    runlog::LogLine(Tagged(" ! ", operation, "ungültiger Datumsstempel '"_cp), mail.dateTime,
-                    "', gewertet mit Datum und Zeit des Laufs"_cp);
+    runlog::LogTagged(" ! ", operation,
+                      {"ungültiger Datumsstempel '"_cp, mail.dateTime,
+                       "', gewertet mit Datum und Zeit des Laufs"_cp});
   }
   return stamp;
 }
@@ -168,17 +169,17 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, const VoteStamp& 
   fileio::File f = nullptr;
   bool saved = fileio::OpenForAppending(f, ballot.voteFile);
   if (saved) {
-    runlog::TraceLine(Tagged(" ' ", operation, "Votefile '"), ballot.voteFile, "' geöffnet"_cp);
+    runlog::TraceTagged(operation, {"Votefile '", ballot.voteFile, "' geöffnet"_cp});
     ballots::VoteLine line;
     ballots::FormatVoteLine(stamp.date, stamp.time, ballots::HasBoxColumn(ballot.eligibility), box,
                             mail.sender, vote, line);
     saved = fileio::AppendLine(f, line);
     fileio::CloseFile(f);
-    runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen"));
+    runlog::TraceTagged(operation, {"Datei geschlossen"});
   }
   if (!saved) {
-    runlog::LogLine(Tagged(" * ", operation, "Votefile '"), ballot.voteFile,
-                    "' konnte nicht geschrieben werden!");
+    runlog::LogTagged(" * ", operation,
+                      {"Votefile '", ballot.voteFile, "' konnte nicht geschrieben werden!"});
   }
   return saved;
 }
