@@ -102,7 +102,7 @@ bool WriteSummaryAndText(std::size_t slot, std::string_view operation) {
   WriteBallotSummary(slot);
   CopyTextFile(file);
   fileio::CloseFile(file);
-  runlog::TraceLine(" ' (", operation, "): Datei geschlossen");
+  runlog::TraceTagged(operation, {"Datei geschlossen"});
   return true;
 }
 

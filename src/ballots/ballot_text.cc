@@ -175,7 +175,7 @@ struct Parser {
     if (EndAlreadySet(line)) return;
     const std::uint32_t days = RunTimeDays(value);
     if (kind.traceRunTime) {
-      runlog::TraceLine(" ' (", kind.operations.read, "): setzte Laufzeit");
+      runlog::TraceTagged(kind.operations.read, {"setzte Laufzeit"});
     }
     // A count beyond the field stops at its largest value rather than wrapping to a short one.
     ballot.endDate = DurationDate(static_cast<std::uint16_t>(std::min<std::uint32_t>(days, 65535)));
