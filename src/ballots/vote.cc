@@ -284,16 +284,11 @@ void DoWithdrawVote(BallotKind kind, state::MailRecord& mail) {
       "   Stimme zurückgezogen"_cp);
 }
 
-void DoQueryVote(BallotKind kind, state::MailRecord& mail) {
-  const std::size_t slot = FindForCommand(kind, mail);
-  if (slot == state::kNoBallot) return;
-  text::FixedText<8> box;
-  IsEntitled(state::ballotTable[slot], mail.sender, box);
-  const VoterLine line = CountedLineOf(slot, mail.sender, box);
+namespace {
+
+// What the count takes of the voter, as the lines of the reply to his query.
+void WriteVoterLine(const VoterLine& line) {
   const std::string when = DateAndTime(line.day, line.seconds);
-  BeginShortReply();
-  store::WriteMailLine(std::string("Ihre Stimme ").append(OfBallot(slot)).append(":"));
-  store::EndMailLine();
   switch (line.kind) {
     case VoterLine::kUnreadable:
       store::WriteMailLine(
@@ -323,6 +318,20 @@ void DoQueryVote(BallotKind kind, state::MailRecord& mail) {
       store::WriteMailLine(std::string("Abgegeben am ").append(when).append("."));
       break;
   }
+}
+
+}  // namespace
+
+void DoQueryVote(BallotKind kind, state::MailRecord& mail) {
+  const std::size_t slot = FindForCommand(kind, mail);
+  if (slot == state::kNoBallot) return;
+  text::FixedText<8> box;
+  IsEntitled(state::ballotTable[slot], mail.sender, box);
+  const VoterLine line = CountedLineOf(slot, mail.sender, box);
+  BeginShortReply();
+  store::WriteMailLine(std::string("Ihre Stimme ").append(OfBallot(slot)).append(":"));
+  store::EndMailLine();
+  WriteVoterLine(line);
   store::EndMail();
   runlog::LogLine("   Stimme abgefragt");
 }
