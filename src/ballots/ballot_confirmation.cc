@@ -122,7 +122,17 @@ void WriteCfvToInfile(std::size_t slot, const ParseFlags& flags) {
   EmptyLine();
   ballots::WriteTypeLine(ballot.flags);
   EmptyLine();
-  if (WriteVotesPerVoter(ballot.votesPerVoter)) EmptyLine();
+  if (!WriteVotesPerVoter(ballot.votesPerVoter)) {
+    // Items with different first letters are separate questions, so without a limit a
+    // yes-and-no ballot lets one voter say both.
+    store::WriteMailLine(texts.unlimitedVotes);
+    store::WriteMailLine(
+        "Im Ergebnis zählt jeder Punkt für sich: wer JA und NEIN wählt, zählt bei beiden."_cp);
+    store::WriteMailLine(
+        "Soll jeder Wähler nur eine Antwort geben, schreiben Sie z.B. [AJ] und [AN] und "
+        "'Stimmen pro Wähler: 1'."_cp);
+  }
+  EmptyLine();
   if (IsDuration(ballot.endDate)) {
     store::WriteMailText(texts.runTime);
     WriteNumber(ballot.endDate.day);

@@ -14,8 +14,9 @@
 namespace ballots {
 
 // The confirmation of the slot's ballot, of the slot's kind: title, notes of the parse
-// (flags), who may vote, type, limits, end of voting, board, responsible person, result
-// recipients, items, key, then the summary and the text file between two marker lines.
+// (flags), who may vote, type, the votes per voter or what their lack of a limit means, end
+// of voting, board, responsible person, result recipients, items, key, then the summary and
+// the text file between two marker lines.
 // REQUIRES: a mail is open and its current body line is empty; slot is used.
 void WriteCfvToInfile(std::size_t slot, const ParseFlags& flags);
 

@@ -109,7 +109,7 @@ TEST_F(ConfirmationTest, FullBlockWithLimitsElevenItemsAndTheText) {
             }));
 }
 
-TEST_F(ConfirmationTest, DateNoItemsAndAMissingTextFile) {
+TEST_F(ConfirmationTest, DateNoItemsNoLimitAndAMissingTextFile) {
   state::BallotRecord& ballot = Ballot("Leer", "QZ_CFV09.TXT");
   ballot.eligibility = state::Eligibility::kLocalUsers;
   ballot.endDate = {1997, 12, 31};
@@ -121,6 +121,12 @@ TEST_F(ConfirmationTest, DateNoItemsAndAMissingTextFile) {
                 ":Abstimmungsberechtigt sind alle zahlenden User der lokalen MAUS.",
                 ":",
                 ":Abstimmungstyp: Normal",
+                ":",
+                ":Jeder Wähler darf jeden Punkt des CFV wählen, denn die Stimmen pro Wähler sind "
+                "nicht begrenzt.",
+                ":Im Ergebnis zählt jeder Punkt für sich: wer JA und NEIN wählt, zählt bei beiden.",
+                ":Soll jeder Wähler nur eine Antwort geben, schreiben Sie z.B. [AJ] und [AN] und "
+                "'Stimmen pro Wähler: 1'.",
                 ":",
                 ":Die Stimmen müssen bis spätestens 31.12.1997 beim Abstimmungsdämon angekommen "
                 "sein.",

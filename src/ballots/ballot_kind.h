@@ -146,6 +146,7 @@ struct KindRunTexts {
 struct KindConfirmationTexts {
   std::string_view forcedLocalNote;  // the class was forced to localUsers
   std::string_view groupResetNote;   // the board was replaced (empty: never written)
+  std::string_view unlimitedVotes;   // first line of the note on a ballot without a limit
   std::string_view runTime;          // + days + " Tage."
   std::string_view board;            // + group
   std::string_view responsible;      // + queriesTo
@@ -360,6 +361,9 @@ constexpr KindProperties WordedRow() {
               .removedLog = Say<K>(" - CFV 30 Tage abgelaufen; wird gelöscht: "_cfv)},
       .confirmation = {.forcedLocalNote = Say<K>("Sie dürfen nur lokale CFVs starten!"_cfv),
                        .groupResetNote = {},
+                       .unlimitedVotes =
+                           Say<K>("Jeder Wähler darf jeden Punkt des CFV wählen, denn die Stimmen "
+                                  "pro Wähler sind nicht begrenzt."_cfv),
                        .runTime = Say<K>("Die Laufzeit des CFV beträgt "_cfv),
                        .board = Say<K>("Veröffentlicht wird der CFV in der Gruppe "_cfv),
                        .responsible = Say<K>("Verantwortlich für den CFV ist "_cfv),
