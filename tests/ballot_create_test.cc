@@ -96,6 +96,49 @@ TEST_P(BallotCreateTest, ConfirmationByteForByteAndTheBallotOnDisk) {
   EXPECT_TRUE(ballot.publicationId.empty());
 }
 
+// The note stands where the limit would: after the type, only for a ballot without one,
+// in the confirmation of a new and of a changed ballot alike.
+TEST_P(BallotCreateTest, WithoutALimitTheConfirmationSaysThatEveryVoterMayChooseEveryItem) {
+  const Lines note = {
+      Say("Jeder Wähler darf jeden Punkt des CFV wählen, denn die Stimmen pro Wähler sind nicht "
+          "begrenzt."),
+      "Im Ergebnis zählt jeder Punkt für sich: wer JA und NEIN wählt, zählt bei beiden.",
+      "Soll jeder Wähler nur eine Antwort geben, schreiben Sie z.B. [AJ] und [AN] und 'Stimmen "
+      "pro Wähler: 1'.",
+      ""};
+  const Lines unlimited = {"Key: JN", "Laufzeit: 2 Wochen", "Wollen wir?", "[JA] ja",
+                           "[NEIN] nein"};
+  Lines limited = unlimited;
+  limited.insert(limited.begin() + 1, "Stimmen pro Wähler: 1");
+  auto confirmation = [this] {
+    const auto infile = box.Infile();
+    EXPECT_EQ(infile.size(), 1u);
+    return infile.empty() ? Lines{} : Text(infile[0]);
+  };
+  auto noteAfterType = [&note](const Lines& body) {
+    const auto type = std::find(body.begin(), body.end(), "Abstimmungstyp: Normal");
+    return type != body.end() && body.end() - type > 6 && Lines(type + 2, type + 6) == note;
+  };
+  auto hasNoteLine = [&note](const Lines& body) {
+    return std::find(body.begin(), body.end(), note[1]) != body.end();
+  };
+
+  Run({PrivateMail(kLeader, Say("Neuer CFV: JaNein"), unlimited)});
+  Lines body = confirmation();
+  EXPECT_TRUE(noteAfterType(body)) << testing::PrintToString(body);
+  const auto type = std::find(body.begin(), body.end(), "Abstimmungstyp: Normal");
+  ASSERT_LT(type + 6, body.end());
+  EXPECT_EQ(type[6], Say("Die Laufzeit des CFV beträgt 14 Tage."));
+
+  Run({PrivateMail(kLeader, Say("Ändere CFV: JaNein"), limited)});
+  body = confirmation();
+  EXPECT_NE(std::find(body.begin(), body.end(), "Stimmen pro Wähler:  1"), body.end());
+  EXPECT_FALSE(hasNoteLine(body)) << testing::PrintToString(body);
+
+  Run({PrivateMail(kLeader, Say("Ändere CFV: JaNein"), unlimited)});
+  EXPECT_TRUE(noteAfterType(confirmation()));
+}
+
 TEST_P(BallotCreateTest, TraceLinesOnlyInDebugMode) {
   auto traces = [this] {
     Lines lines;
