@@ -50,24 +50,25 @@ wahl="Grillfest"
 
 mail 1 "$anna" "Neuer CFV: $wahl" 202403011000 \
   "Key: GRILLSCHLUESSEL" "Abstimmungsberechtigt: MausNet" "Laufzeit: 7 Tage" \
+  "Stimmen pro Wähler: 1" \
   "Auswertung an: $anna, MAUS.INFO" \
   "Soll die Box im Sommer ein Grillfest feiern?" "" \
-  "[JA]   Ja, mit Würstchen und Salat." "[NEIN] Nein, lieber nicht." |
+  "[AJ] Ja, mit Würstchen und Salat." "[AN] Nein, lieber nicht." |
   run 20240301100000 "1.3.2024 10:00"
 
 mail 2 "$anna" "Starte CFV: $wahl" 202403011200 "Key: GRILLSCHLUESSEL" |
   run 20240301120000 "1.3.2024 12:00"
 
 {
-  mail 3 "Bert Muster @ DEMO" "CFV: $wahl" 202403050900 "[NEIN]"
-  mail 4 "Carla Frei @ NORD" "CFV: $wahl" 202403050905 "[JA]"
-  mail 5 "Jörg Müller @ DEMO" "CFV: $wahl" 202403050910 "Gerne! [JA]"
-  mail 6 "Bert Muster @ DEMO" "CFV: $wahl" 202403050915 "Ich habe es mir überlegt: [JA]"
+  mail 3 "Bert Muster @ DEMO" "CFV: $wahl" 202403050900 "[AN]"
+  mail 4 "Carla Frei @ NORD" "CFV: $wahl" 202403050905 "[AJ]"
+  mail 5 "Jörg Müller @ DEMO" "CFV: $wahl" 202403050910 "Gerne! [AJ]"
+  mail 6 "Bert Muster @ DEMO" "CFV: $wahl" 202403050915 "Ich habe es mir überlegt: [AJ]"
 } | run 20240305090000 "5.3.2024 09:00"
 
 {
-  mail 7 "Carla Frei @ NORD" "CFV: $wahl" 202403082340 "Doch lieber nicht: [NEIN]"
-  mail 8 "Jörg Müller @ DEMO" "CFV: $wahl" 202403090730 "Jetzt doch [NEIN]"
+  mail 7 "Carla Frei @ NORD" "CFV: $wahl" 202403082340 "Doch lieber nicht: [AN]"
+  mail 8 "Jörg Müller @ DEMO" "CFV: $wahl" 202403090730 "Jetzt doch [AN]"
 } | run 20240309080000 "9.3.2024 08:00"
 
 : | run 20240311080000 "11.3.2024 08:00"
