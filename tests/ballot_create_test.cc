@@ -100,12 +100,10 @@ TEST_P(BallotCreateTest, ConfirmationByteForByteAndTheBallotOnDisk) {
 // in the confirmation of a new and of a changed ballot alike.
 TEST_P(BallotCreateTest, WithoutALimitTheConfirmationSaysThatEveryVoterMayChooseEveryItem) {
   const Lines note = {
-      Say("Jeder Wähler darf jeden Punkt des CFV wählen, denn die Stimmen pro Wähler sind nicht "
-          "begrenzt."),
-      "Im Ergebnis zählt jeder Punkt für sich: wer JA und NEIN wählt, zählt bei beiden.",
-      "Soll jeder Wähler nur eine Antwort geben, schreiben Sie z.B. [AJ] und [AN] und 'Stimmen "
-      "pro Wähler: 1'.",
-      ""};
+      Say("Die Stimmen pro Wähler sind nicht begrenzt: Jeder Wähler darf jeden Punkt des CFV "
+          "wählen."),
+      "Im Ergebnis zählt jeder Punkt für sich; wer JA und NEIN wählt, zählt bei beiden.",
+      "Für eine Antwort pro Wähler schreiben Sie z.B. [AJ], [AN] und 'Stimmen pro Wähler: 1'.", ""};
   const Lines unlimited = {"Key: JN", "Laufzeit: 2 Wochen", "Wollen wir?", "[JA] ja",
                            "[NEIN] nein"};
   Lines limited = unlimited;

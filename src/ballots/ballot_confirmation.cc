@@ -127,10 +127,9 @@ void WriteCfvToInfile(std::size_t slot, const ParseFlags& flags) {
     // yes-and-no ballot lets one voter say both.
     store::WriteMailLine(texts.unlimitedVotes);
     store::WriteMailLine(
-        "Im Ergebnis zählt jeder Punkt für sich: wer JA und NEIN wählt, zählt bei beiden."_cp);
+        "Im Ergebnis zählt jeder Punkt für sich; wer JA und NEIN wählt, zählt bei beiden."_cp);
     store::WriteMailLine(
-        "Soll jeder Wähler nur eine Antwort geben, schreiben Sie z.B. [AJ] und [AN] und "
-        "'Stimmen pro Wähler: 1'."_cp);
+        "Für eine Antwort pro Wähler schreiben Sie z.B. [AJ], [AN] und 'Stimmen pro Wähler: 1'."_cp);
   }
   EmptyLine();
   if (IsDuration(ballot.endDate)) {

@@ -122,11 +122,11 @@ TEST_F(ConfirmationTest, DateNoItemsNoLimitAndAMissingTextFile) {
                 ":",
                 ":Abstimmungstyp: Normal",
                 ":",
-                ":Jeder Wähler darf jeden Punkt des CFV wählen, denn die Stimmen pro Wähler sind "
-                "nicht begrenzt.",
-                ":Im Ergebnis zählt jeder Punkt für sich: wer JA und NEIN wählt, zählt bei beiden.",
-                ":Soll jeder Wähler nur eine Antwort geben, schreiben Sie z.B. [AJ] und [AN] und "
-                "'Stimmen pro Wähler: 1'.",
+                ":Die Stimmen pro Wähler sind nicht begrenzt: Jeder Wähler darf jeden Punkt des "
+                "CFV wählen.",
+                ":Im Ergebnis zählt jeder Punkt für sich; wer JA und NEIN wählt, zählt bei beiden.",
+                ":Für eine Antwort pro Wähler schreiben Sie z.B. [AJ], [AN] und 'Stimmen pro "
+                "Wähler: 1'.",
                 ":",
                 ":Die Stimmen müssen bis spätestens 31.12.1997 beim Abstimmungsdämon angekommen "
                 "sein.",

@@ -362,8 +362,8 @@ constexpr KindProperties WordedRow() {
       .confirmation = {.forcedLocalNote = Say<K>("Sie dürfen nur lokale CFVs starten!"_cfv),
                        .groupResetNote = {},
                        .unlimitedVotes =
-                           Say<K>("Jeder Wähler darf jeden Punkt des CFV wählen, denn die Stimmen "
-                                  "pro Wähler sind nicht begrenzt."_cfv),
+                           Say<K>("Die Stimmen pro Wähler sind nicht begrenzt: Jeder Wähler "
+                                  "darf jeden Punkt des CFV wählen."_cfv),
                        .runTime = Say<K>("Die Laufzeit des CFV beträgt "_cfv),
                        .board = Say<K>("Veröffentlicht wird der CFV in der Gruppe "_cfv),
                        .responsible = Say<K>("Verantwortlich für den CFV ist "_cfv),
