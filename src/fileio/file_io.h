@@ -142,6 +142,14 @@ bool ReplaceFile(std::string_view target, Write&& write) {
   return CommitReplacement(r);
 }
 
+// For the handler of a fault signal only, which must not allocate, take a lock or change the
+// records, as the fault may have struck in the middle of any of that: writes the pending
+// output of every open file to its place with plain system calls. The process ends after.
+void FlushAllFilesFromSignal();
+// The same handler's last line of a file: s written at the file's end, behind what
+// FlushAllFilesFromSignal wrote.
+void AppendFromSignal(File f, std::string_view s);
+
 // For tests only: makes the layer fail as a failing disk would. Each kind stands for one
 // call to the operating system, and each call counts for one kind only:
 //   kOpen    opening or creating a file

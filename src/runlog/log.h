@@ -30,6 +30,9 @@ void LogLine(std::string_view head, std::string_view name, std::string_view tail
 text::FixedText<24> Timestamp();
 // Timestamp() as one line.
 void LogStamp();
+// The log's closing line " schließe Logfile " + the time, with its CR LF, for the handler of
+// a fault signal: built without allocating and without the clock's locks.
+text::FixedText<48> ClosingLineFromSignal();
 
 namespace log_detail {
 // For TraceBuiltLine only: callers write trace lines, they do not test the mode.

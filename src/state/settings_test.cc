@@ -78,6 +78,7 @@ TEST_F(SettingsTest, EveryKeyHasItsDefault) {
   EXPECT_EQ(s.tmpPath.view(), "D:\\TEMP\\");
   EXPECT_EQ(s.helpPath.view(), "HELP\\");
   EXPECT_EQ(s.templatePath.view(), "TEMPLATE\\");
+  EXPECT_EQ(s.lockWaitSeconds, 600);
   EXPECT_EQ(runlog::fileNames.logFile.view(), "TALLYRIX.LOG");
   EXPECT_EQ(s.userFile.view(), "MUSER.DAT");
   EXPECT_EQ(runlog::fileNames.helpList.view(), "HELP\\VOTEHELP.CFG");
