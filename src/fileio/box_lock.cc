@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fileio/dos_path.h"
+#include "fileio/file_io.h"
 #include "fileio/stop_request.h"
 
 namespace fileio {
@@ -42,7 +43,10 @@ int OpenLockFile(const std::string& path, int flags) {
 
 LockOutcome TakeLock(std::string_view name, std::uint32_t waitSeconds, void (*onWait)()) {
   const std::string path = HostPath(name);
-  if (heldHandle >= 0 && path == heldPath) return LockOutcome::kTaken;
+  if (heldHandle >= 0 && path == heldPath) {
+    TrustAppendEnds();
+    return LockOutcome::kTaken;
+  }
   // Read access is all that flock needs, and all that a lock file owned by another user of
   // the box may give.
   const int handle = OpenLockFile(path, O_RDONLY | O_CREAT);
@@ -68,6 +72,7 @@ LockOutcome TakeLock(std::string_view name, std::uint32_t waitSeconds, void (*on
   }
   heldHandle = handle;
   heldPath = path;
+  TrustAppendEnds();
   return LockOutcome::kTaken;
 }
 

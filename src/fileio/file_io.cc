@@ -656,11 +656,65 @@ std::uint32_t WholeLinesLength(File f) {
   return end;
 }
 
+namespace {
+
+// The files whose end this process left behind a whole line, by device and inode, with the
+// length it left them at: while it holds the box's lock, nobody else appends to them.
+struct KnownEnd {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint32_t length = 0;
+};
+constexpr std::size_t kKnownEnds = 64;
+std::array<KnownEnd, kKnownEnds> knownEnds;
+std::size_t knownEndCount = 0;
+bool knownEndsTrusted = false;
+
+KnownEnd* KnownEndOf(const OpenFileRecord& r) {
+  for (std::size_t i = 0; i < knownEndCount; ++i) {
+    if (knownEnds[i].device == r.device && knownEnds[i].inode == r.inode) return &knownEnds[i];
+  }
+  return nullptr;
+}
+
+// Any other length (a file deleted and made again, a change by another hand) is looked at.
+bool EndsWithWholeLine(const OpenFileRecord& r) {
+  const KnownEnd* known = KnownEndOf(r);
+  return known != nullptr && known->length == r.length;
+}
+
+void NoteEnd(const OpenFileRecord& r, bool whole) {
+  if (!knownEndsTrusted || !r.regular) return;
+  KnownEnd* known = KnownEndOf(r);
+  if (!whole) {
+    if (known != nullptr) *known = knownEnds[--knownEndCount];
+    return;
+  }
+  // A full table forgets its oldest entry, which is then merely looked at once more.
+  if (known == nullptr && knownEndCount == kKnownEnds) {
+    std::copy(knownEnds.begin() + 1, knownEnds.end(), knownEnds.begin());
+    --knownEndCount;
+  }
+  if (known == nullptr) known = &knownEnds[knownEndCount++];
+  *known = {r.device, r.inode, r.length};
+}
+
+}  // namespace
+
+void TrustAppendEnds() {
+  knownEndsTrusted = true;
+  knownEndCount = 0;
+}
+
 bool AppendLine(File f, std::string_view s) {
   OpenFileRecord& r = *f;
   ChangeOver(r, BufferState::kIdle);
-  const std::uint32_t whole = WholeLinesLength(f);
-  if (r.status != 0) return false;
+  const bool known = knownEndsTrusted && EndsWithWholeLine(r);
+  const std::uint32_t whole = known ? r.length : WholeLinesLength(f);
+  if (r.status != 0) {
+    NoteEnd(r, false);
+    return false;
+  }
   const auto cutTo = [&r](std::uint32_t length) {
     if (r.length != length && ::ftruncate(r.handle, static_cast<off_t>(length)) == 0) {
       r.length = length;
@@ -671,8 +725,12 @@ bool AppendLine(File f, std::string_view s) {
   r.position = whole;
   WriteLine(f, s);
   ChangeOver(r, BufferState::kIdle);
-  if (r.status == 0) return true;
+  if (r.status == 0) {
+    NoteEnd(r, true);
+    return true;
+  }
   cutTo(whole);
+  NoteEnd(r, false);
   return false;
 }
 
