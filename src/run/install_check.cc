@@ -11,6 +11,7 @@
 #include "ballots/ballot_text.h"
 #include "config/config_file.h"
 #include "dates/date_time.h"
+#include "fileio/box_lock.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
 #include "run/command_line.h"
@@ -63,7 +64,7 @@ constexpr std::int64_t kLongInts = std::numeric_limits<std::int32_t>::max();
 // ":" + text + CR LF: a part smaller than that cannot hold every line.
 constexpr std::int64_t kLongestMailLine = store::kMailLineText + 3;
 
-constexpr std::array<NumberRange, 6> kNumberRanges = {{
+constexpr std::array<NumberRange, 7> kNumberRanges = {{
     {"MaxMessageSize", kLongestMailLine, kLongInts,
      "so lang kann eine Zeile einer Mail werden, längere Zeilen bekämen je einen eigenen Teil"_cp},
     {"MailLimitNet", 0, kLongInts, "ein negativer Wert wirkt wie 0: keine Grenze"},
@@ -73,6 +74,9 @@ constexpr std::array<NumberRange, 6> kNumberRanges = {{
      "ein CFV-Text ohne Ende würde abgelehnt, jede Abstimmung läuft mindestens so lange"_cp},
     {"DefaultTimeoutCFO", ballots::kMinimumDays, 65535,
      "ein CFO-Text ohne Ende würde abgelehnt, jede Abstimmung läuft mindestens so lange"_cp},
+    {"LockWaitSeconds", 0, kMaxLockWaitSeconds,
+     "so lange wartet ein Lauf höchstens auf das Ende eines anderen; ein Wert außerhalb wirkt "
+     "wie die nächste Grenze"_cp},
 }};
 
 std::int64_t NumberValue(const state::SettingKey& key) {
@@ -195,6 +199,16 @@ void CollectReport(std::string_view line) {
 
 void Print(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text::ConsoleLine(line);
+}
+
+// A run in progress is no problem of the installation, but the next run waits for it.
+void ReportHeldLock() {
+  if (!fileio::LockHeldElsewhere(runlog::fileNames.lockFile)) return;
+  text::ConsoleLine("");
+  text::ConsoleLine(
+      Line({" Ein Lauf ist gerade aktiv (Lockfile ", Quoted(runlog::fileNames.lockFile),
+            " ist gesperrt): der nächste wartet bis zu "_cp,
+            std::to_string(state::settings.lockWaitSeconds), " Sekunden auf sein Ende."}));
 }
 
 void PrintSummary(const Problems& problems) {
@@ -422,6 +436,7 @@ int CheckMain(int argc, char** argv) {
   Print(LeaderLines());
   text::ConsoleLine("");
   Print(BallotLines(datafileExists));
+  ReportHeldLock();
   PrintSummary(problems);
 
   state::DisposeHelpLists();

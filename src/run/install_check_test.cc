@@ -60,17 +60,24 @@ TEST(InstallCheckSettings, NumbersOutsideTheirRangeAreProblems) {
     std::int32_t maxMessageSize;
     std::int32_t mailLimit;
     std::uint16_t timeout;
+    std::int32_t lockWait;
     Lines problems;  // the beginnings of the problem lines
   } cases[] = {
-      {1027, 0, 7, {}},
-      {2147483647, 2147483647, 65535, {}},
+      {1027, 0, 7, 0, {}},
+      {2147483647, 2147483647, 65535, 86400, {}},
       {1026,
        -1,
        6,
+       86401,
        {"MaxMessageSize ist 1026, erlaubt sind 1027 bis 2147483647 (",
         "MailLimitNet ist -1, erlaubt sind 0 bis 2147483647 (",
-        "DefaultTimeoutCFV ist 6, erlaubt sind 7 bis 65535 ("}},
-      {0, 0, 0, {"MaxMessageSize ist 0,", "DefaultTimeoutCFV ist 0,"}},
+        "DefaultTimeoutCFV ist 6, erlaubt sind 7 bis 65535 (",
+        "LockWaitSeconds ist 86401, erlaubt sind 0 bis 86400 ("}},
+      {0,
+       0,
+       0,
+       -1,
+       {"MaxMessageSize ist 0,", "DefaultTimeoutCFV ist 0,", "LockWaitSeconds ist -1,"}},
   };
   config::DisposeConfig();
   for (const auto& c : cases) {
@@ -81,6 +88,7 @@ TEST(InstallCheckSettings, NumbersOutsideTheirRangeAreProblems) {
     s.mailLimitMausNet = s.mailLimitLocal = 0;
     s.defaultTimeoutCfv = c.timeout;
     s.defaultTimeoutCfo = 7;
+    s.lockWaitSeconds = c.lockWait;
     Problems problems;
     CheckSettings(true, problems);
     ASSERT_EQ(problems.size(), c.problems.size()) << c.maxMessageSize;
