@@ -172,8 +172,10 @@ class StopTest : public BallotBoxTest {
     }
     const std::string& votes = now.at(kVoteFile);
     EXPECT_TRUE(votes.starts_with(old_.at(kVoteFile)) && new_.at(kVoteFile).starts_with(votes) &&
-                votes.ends_with("\r\n"))
-        << "the vote file is not the old lines and whole new ones";
+                (votes.empty() || votes.ends_with("\r\n")))
+        << "the vote file is not the old lines and whole new ones: " << votes.size() << " of "
+        << new_.at(kVoteFile).size() << " bytes, ending "
+        << votes.substr(votes.size() - std::min<std::size_t>(votes.size(), 120));
   }
 
   // The log's last two lines and the replies that the INFILE holds.
