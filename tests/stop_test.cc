@@ -202,6 +202,13 @@ class StopTest : public BallotBoxTest {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(log.back().starts_with(" schließe Logfile ")) << log.back();
     const std::string& stop = log.front();
+    if (stop == " - Outfile gelesen") {
+      // The stop came after the log was closed: the run had stored everything.
+      for (const std::string& name : kStateFiles) {
+        EXPECT_TRUE(box.ReadBytes(name) == new_.at(name)) << name;
+      }
+      return;
+    }
     const std::string head = std::string(" * Abbruch durch Signal SIG") + sigabbrev_np(signal);
     ASSERT_TRUE(stop.starts_with(head)) << stop;
     const std::string rest = stop.substr(head.size());
