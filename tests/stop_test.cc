@@ -216,7 +216,8 @@ class StopTest : public BallotBoxTest {
       EXPECT_EQ(replies, 0u);
       return;
     }
-    ASSERT_TRUE(rest.starts_with(": ") && rest.ends_with(" Mails des Outfiles unbeantwortet"))
+    ASSERT_TRUE(rest.starts_with(": ") && (rest.ends_with(" Mails des Outfiles unbeantwortet") ||
+                                           rest == ": 1 Mail des Outfiles unbeantwortet"))
         << stop;
     const std::size_t left = std::stoul(rest.substr(2));
     ASSERT_LE(left, static_cast<std::size_t>(kMails));

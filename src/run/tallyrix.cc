@@ -124,7 +124,8 @@ std::string_view SignalName(int signal) {
   if (left < 0) {
     runlog::LogLine(" vor dem Lesen des Outfiles: keine Mail beantwortet");
   } else {
-    runlog::LogLine(": " + std::to_string(left) + " Mails des Outfiles unbeantwortet");
+    runlog::LogLine(": " + std::to_string(left) + (left == 1 ? " Mail" : " Mails") +
+                    " des Outfiles unbeantwortet");
   }
   EndBySignal(signal);
 }
