@@ -129,7 +129,8 @@ void FaultProcedure() {
 // A fault may strike inside the termination procedures' own steps: only the fault
 // procedure runs, and the signal takes its course.
 TEST(ModuleRegistryDeathTest, AFaultRunsOnlyTheFaultProcedure) {
-  for (const int signal : {SIGABRT, SIGSEGV, SIGFPE}) {
+  // Not SIGSEGV, SIGBUS or SIGFPE: AddressSanitizer's handlers of those stand behind ours.
+  for (const int signal : {SIGABRT, SIGILL}) {
     EXPECT_EXIT(
         {
           InitModuleRegistry();
