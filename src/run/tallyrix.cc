@@ -40,10 +40,16 @@ namespace run {
 
 namespace {
 
+// What the command line asked of the run.
+RunOptions options;
+// MAUSVAR.DAT was read, or there is none: a run goes on only with the box's own name.
+bool boxNameRead = false;
+// The run reached its end, so the termination steps write no fatal-abort lines.
+bool runCompleted = false;
+
 bool VoteFunctionsEnabled() {
   return state::settings.enableVoteFunctions;
 }
-void VoteFilesTermination() {}
 
 // sysexits' EX_TEMPFAIL: another run held the box's lock, and this one touched nothing.
 constexpr int kLockBusyExit = 75;
@@ -58,7 +64,7 @@ void Phase(std::string_view name) {
 }
 
 void ShowBanner() {
-  runlog::runFlags.runCompleted = false;
+  runCompleted = false;
   text::ConsoleWrite(runlog::Banner());
   text::ConsoleLine(runlog::Timestamp());
   text::ConsoleFlush();
@@ -133,7 +139,7 @@ std::string_view SignalName(int signal) {
 // console lines in their UTF-8 form, written past the console's buffer, the pending output
 // of every file and the log's closing line, all by plain system calls.
 void FatalAbortFromSignal() {
-  if (runlog::runFlags.runCompleted) return;
+  if (runCompleted) return;
   static constexpr std::string_view kLines =
       " * Fataler Fehler: Programm abgebrochen!\n"
       "                   schließe geöffnete Dateien\n";
@@ -213,18 +219,17 @@ void CloseLog() {
   }
 }
 
+// The shared tables are initialised once, by StartComponents; only the help lists are
+// allocated for the run.
 void AllocateGlobalMemory() {
-  state::ClearMail(state::currentMail);
-  state::ClearMail(state::replyMail);
   state::CreateHelpLists();
-  state::InitLeaderTable();
 }
 
 // A run goes on only with the box's own settings and name: defaults name other files than
 // the box keeps, and without its name every local user is a stranger. There is no log yet,
 // as its place is one of the settings.
 bool ReadBoxSettings() {
-  if (!runlog::runFlags.boxNameRead) {
+  if (!boxNameRead) {
     text::ConsoleLine(" * Konnte MAUSVAR.DAT nicht lesen!");
     return false;
   }
@@ -266,12 +271,12 @@ void StartComponents() {
   state::InitLeaderTable();
   state::ClearMail(state::currentMail);
   state::ClearMail(state::replyMail);
-  state::ReadLocalBoxName();
+  boxNameRead = state::ReadLocalBoxName();
   RegisterModule("VoteGlobals", 0, 0, ' ', 1997, 8, 16, nullptr);
 
   store::InitInfileWriter();
   mail::InitOutfileReader();
-  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, VoteFilesTermination);
+  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, nullptr);
   RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
   RegisterModule("VoteCfxFunctions", 0, 0, ' ', 1997, 1, 23, nullptr);
   RegisterModule("VoteCfvFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
@@ -311,7 +316,7 @@ void Main() {
     if (store::ReadDatafile() == store::DatafileOutcome::kWrongFormat) {
       Halt(store::kWrongFormatExit);
     }
-    if (runlog::runFlags.quietMode) {
+    if (options.quietMode) {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
       Phase("CheckCFVs");
@@ -338,7 +343,7 @@ void Main() {
 }
 
 void FatalAbort() {
-  if (runlog::runFlags.runCompleted) return;
+  if (runCompleted) return;
   text::ConsoleLine(" * Fataler Fehler: Programm abgebrochen!");
   text::ConsoleLine("                   schließe geöffnete Dateien"_cp);
   CloseFiles();
@@ -360,10 +365,9 @@ int TallyrixMain(int argc, char** argv) {
 int RunProgram(int argc, char** argv) {
   ShowBanner();
   dates::Randomize(dates::SeedFromClock());
-  state::InitBallotTable();
-  ProcessCommandLine(JoinArguments(argc, argv));
+  options = ProcessCommandLine(JoinArguments(argc, argv));
   int exitCode = 0;
-  if (!runlog::runFlags.stopAfterOptions) {
+  if (!options.stopAfterOptions) {
     if (!ReadBoxSettings()) {
       text::ConsoleLine(" * Programmabbruch");
     } else if (LockBox(exitCode)) {
@@ -371,7 +375,7 @@ int RunProgram(int argc, char** argv) {
     }
     config::DisposeConfig();
   }
-  runlog::runFlags.runCompleted = true;
+  runCompleted = true;
   return exitCode;
 }
 
