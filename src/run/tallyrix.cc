@@ -1,5 +1,10 @@
 #include "run/tallyrix.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -7,7 +12,9 @@
 #include "config/config_file.h"
 #include "dates/date_time.h"
 #include "dates/random.h"
+#include "fileio/box_lock.h"
 #include "fileio/file_io.h"
+#include "fileio/stop_request.h"
 #include "mail/outfile_reader.h"
 #include "run/command_line.h"
 #include "run/dispatch.h"
@@ -16,6 +23,7 @@
 #include "runlog/log.h"
 #include "runlog/program.h"
 #include "runlog/run_state.h"
+#include "runlog/run_summary.h"
 #include "state/ballot_table.h"
 #include "state/help_lists.h"
 #include "state/leader_table.h"
@@ -33,29 +41,133 @@ namespace run {
 
 namespace {
 
+// What the command line asked of the run.
+RunOptions options;
+// MAUSVAR.DAT was read, or there is none: a run goes on only with the box's own name.
+bool boxNameRead = false;
+// The run reached its end, so the termination steps write no fatal-abort lines.
+bool runCompleted = false;
+
 bool VoteFunctionsEnabled() {
   return state::settings.enableVoteFunctions;
 }
-void VoteFilesTermination() {}
 
+// sysexits' EX_TEMPFAIL: another run held the box's lock, and this one touched nothing.
+constexpr int kLockBusyExit = 75;
+
+// The console is flushed at every phase, so that what the handler of a fault signal writes
+// past the buffer of the console follows what was shown before. Every phase is a stop point.
 void Phase(std::string_view name) {
+  fileio::StopPoint();
   text::ConsoleWrite(" ... ");
   text::ConsoleLine(name);
+  text::ConsoleFlush();
 }
 
 void ShowBanner() {
-  runlog::runFlags.runCompleted = false;
+  runCompleted = false;
   text::ConsoleWrite(runlog::Banner());
   text::ConsoleLine(runlog::Timestamp());
+  text::ConsoleFlush();
+}
+
+std::string LockFileText() {
+  std::string text(" (Lockfile '");
+  text += runlog::fileNames.lockFile.view();
+  return text += "')";
+}
+
+void TellWaiting() {
+  text::ConsoleLine(" ... warte auf das Ende eines anderen Laufs" + LockFileText());
+  text::ConsoleFlush();
+}
+
+std::uint32_t LockWaitSeconds() {
+  const std::int32_t seconds = state::settings.lockWaitSeconds;
+  return seconds < 0 ? 0 : static_cast<std::uint32_t>(std::min(seconds, kMaxLockWaitSeconds));
+}
+
+// No file of the box is opened for writing before the lock is held. FALSE when the run must
+// not begin; exitCode then tells the box why.
+bool LockBox(int& exitCode) {
+  switch (fileio::TakeLock(runlog::fileNames.lockFile, LockWaitSeconds(), TellWaiting)) {
+    case fileio::LockOutcome::kTaken:
+      return true;
+    case fileio::LockOutcome::kBusy:
+      text::ConsoleLine(" * Ein anderer Lauf ist noch aktiv" + LockFileText() +
+                        ": nichts bearbeitet");
+      exitCode = kLockBusyExit;
+      return false;
+    case fileio::LockOutcome::kFailed:
+      break;
+  }
+  std::string line(" * Konnte Lockfile '");
+  line += runlog::fileNames.lockFile.view();
+  line += "' nicht öffnen!"_cp;
+  text::ConsoleLine(line);
+  text::ConsoleLine(" * Programmabbruch");
+  return false;
+}
+
+std::string_view SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "?";
+  }
+}
+
+// The stop procedure: at a stop point, outside the signal handler.
+[[noreturn]] void StopRun(int signal) {
+  std::string why = std::string("Abbruch durch Signal ").append(SignalName(signal));
+  const std::int64_t left = UnansweredMails();
+  if (left < 0) {
+    why += " vor dem Lesen des Outfiles: keine Mail beantwortet";
+  } else {
+    why += ": " + std::to_string(left) + (left == 1 ? " Mail" : " Mails") +
+           " des Outfiles unbeantwortet";
+  }
+  runlog::LogLine(" * " + why);
+  text::ConsoleLine(" * Programmabbruch: " + why);
+  EndBySignal(signal);
+}
+
+// What the fatal-abort step does, in the only way that a fault signal's handler may: the
+// console lines in their UTF-8 form, written past the console's buffer, the pending output
+// of every file and the log's closing line, all by plain system calls.
+void FatalAbortFromSignal() {
+  if (runCompleted) return;
+  static constexpr std::string_view kLines =
+      " * Fataler Fehler: Programm abgebrochen!\n"
+      "                   schließe geöffnete Dateien\n";
+  if (::write(STDOUT_FILENO, kLines.data(), kLines.size()) < 0) {
+    // Nothing is left to tell it to.
+  }
+  fileio::FlushAllFilesFromSignal();
+  if (runlog::logFile != nullptr) {
+    const text::FixedText<48> closing = runlog::ClosingLineFromSignal();
+    fileio::AppendFromSignal(runlog::logFile, closing.view());
+  }
+}
+
+// Why the files of the run could not be opened, for the console's abort line.
+std::string openFailure;
+
+// The reason of a failed open: logged (when there is a log) and kept for the console.
+void FailOpen(std::string_view head, std::string_view name, std::string_view tail) {
+  openFailure = std::string(head).append(name).append(tail);
+  runlog::LogLine(" * " + openFailure);
 }
 
 bool OpenLog() {
   if (!fileio::CreateFile(runlog::logFile, runlog::fileNames.logFile, fileio::Access::kWriteOnly,
                           fileio::CreateKind::kAppend)) {
-    std::string line(std::string_view(" * Konnte Logfile '"_cp));
-    line += runlog::fileNames.logFile.view();
-    line += "' nicht öffnen!"_cp;
-    text::ConsoleLine(line);
+    FailOpen("Konnte Logfile '", runlog::fileNames.logFile, "' nicht öffnen!"_cp);
     return false;
   }
   runlog::LogPart(runlog::Timestamp());
@@ -72,8 +184,8 @@ bool ProbeDatafile() {
       !(!fileio::FileExists(runlog::fileNames.dataFile) &&
         fileio::ReplaceFile(runlog::fileNames.dataFile, [](fileio::File) { return true; }) &&
         fileio::OpenFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite))) {
-    runlog::LogLine(" * Konnte Datenfile '"_cp, runlog::fileNames.dataFile,
-                    "' nicht öffnen oder neu anlegen!"_cp);
+    FailOpen("Konnte Datenfile '", runlog::fileNames.dataFile,
+             "' nicht öffnen oder neu anlegen!"_cp);
     return false;
   }
   fileio::CloseFile(f);
@@ -83,12 +195,12 @@ bool ProbeDatafile() {
 bool OpenOutfile() {
   if (!fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile,
                         fileio::Access::kReadOnly)) {
-    runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
+    FailOpen("Konnte Outfile '", runlog::fileNames.outfile, "' nicht öffnen!"_cp);
     return false;
   }
   if (mail::SpoolOutfile()) return true;
-  runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile,
-                  "' nicht lesen: keine temporäre Kopie möglich!"_cp);
+  FailOpen("Konnte Outfile '", runlog::fileNames.outfile,
+           "' nicht lesen: keine temporäre Kopie möglich!"_cp);
   return false;
 }
 
@@ -97,8 +209,7 @@ bool CreateInfile() {
                          fileio::CreateKind::kReplace)) {
     return true;
   }
-  runlog::LogLine(" * Konnte Ausgabe-Infile '"_cp, runlog::fileNames.infile,
-                  "' nicht erzeugen!"_cp);
+  FailOpen("Konnte Ausgabe-Infile '", runlog::fileNames.infile, "' nicht erzeugen!"_cp);
   return false;
 }
 
@@ -115,18 +226,25 @@ void CloseLog() {
   }
 }
 
+// The summary of a run that read its OUTFILE, in the log and on the console (where the log's
+// echo already shows it with LOGTOSTDOUT).
+void WriteSummary() {
+  const std::string line = runlog::SummaryLine();
+  runlog::LogLine(line);
+  if (!options.logToStdout) text::ConsoleLine(line);
+}
+
+// The shared tables are initialised once, by StartComponents; only the help lists are
+// allocated for the run.
 void AllocateGlobalMemory() {
-  state::ClearMail(state::currentMail);
-  state::ClearMail(state::replyMail);
   state::CreateHelpLists();
-  state::InitLeaderTable();
 }
 
 // A run goes on only with the box's own settings and name: defaults name other files than
 // the box keeps, and without its name every local user is a stranger. There is no log yet,
 // as its place is one of the settings.
 bool ReadBoxSettings() {
-  if (!runlog::runFlags.boxNameRead) {
+  if (!boxNameRead) {
     text::ConsoleLine(" * Konnte MAUSVAR.DAT nicht lesen!");
     return false;
   }
@@ -168,12 +286,12 @@ void StartComponents() {
   state::InitLeaderTable();
   state::ClearMail(state::currentMail);
   state::ClearMail(state::replyMail);
-  state::ReadLocalBoxName();
+  boxNameRead = state::ReadLocalBoxName();
   RegisterModule("VoteGlobals", 0, 0, ' ', 1997, 8, 16, nullptr);
 
   store::InitInfileWriter();
   mail::InitOutfileReader();
-  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, VoteFilesTermination);
+  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, nullptr);
   RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
   RegisterModule("VoteCfxFunctions", 0, 0, ' ', 1997, 1, 23, nullptr);
   RegisterModule("VoteCfvFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
@@ -198,7 +316,7 @@ void CloseFiles() {
 void Main() {
   Phase("OpenFiles");
   if (!OpenFiles()) {
-    text::ConsoleLine(" * Programmabbruch");
+    text::ConsoleLine(" * Programmabbruch: " + openFailure);
     CloseFiles();
     return;
   }
@@ -213,7 +331,7 @@ void Main() {
     if (store::ReadDatafile() == store::DatafileOutcome::kWrongFormat) {
       Halt(store::kWrongFormatExit);
     }
-    if (runlog::runFlags.quietMode) {
+    if (options.quietMode) {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
       Phase("CheckCFVs");
@@ -232,6 +350,7 @@ void Main() {
   store::ReleaseLeaders();
   Phase("WriteHelpfiles");
   store::WriteHelpfiles();
+  WriteSummary();
   Phase("CloseFiles");
   CloseFiles();
   Phase("free global memory");
@@ -240,7 +359,7 @@ void Main() {
 }
 
 void FatalAbort() {
-  if (runlog::runFlags.runCompleted) return;
+  if (runCompleted) return;
   text::ConsoleLine(" * Fataler Fehler: Programm abgebrochen!");
   text::ConsoleLine("                   schließe geöffnete Dateien"_cp);
   CloseFiles();
@@ -252,6 +371,8 @@ int TallyrixMain(int argc, char** argv) {
   ArmFaultFromEnvironment();
   StartComponents();
   InstallTerminationHandlers();
+  fileio::SetStopProcedure(StopRun);
+  SetFaultProcedure(FatalAbortFromSignal);
   const int exitCode = RunProgram(argc, argv);
   ReportInjectedFaults();
   return exitCode;
@@ -260,18 +381,18 @@ int TallyrixMain(int argc, char** argv) {
 int RunProgram(int argc, char** argv) {
   ShowBanner();
   dates::Randomize(dates::SeedFromClock());
-  state::InitBallotTable();
-  ProcessCommandLine(JoinArguments(argc, argv));
-  if (!runlog::runFlags.stopAfterOptions) {
-    if (ReadBoxSettings()) {
-      Main();
-    } else {
+  options = ProcessCommandLine(JoinArguments(argc, argv));
+  int exitCode = 0;
+  if (!options.stopAfterOptions) {
+    if (!ReadBoxSettings()) {
       text::ConsoleLine(" * Programmabbruch");
+    } else if (LockBox(exitCode)) {
+      Main();
     }
     config::DisposeConfig();
   }
-  runlog::runFlags.runCompleted = true;
-  return 0;
+  runCompleted = true;
+  return exitCode;
 }
 
 }  // namespace run
