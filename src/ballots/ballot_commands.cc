@@ -1,4 +1,5 @@
 #include "ballots/ballot_commands.h"
+#include "ballots/ballot_access.h"
 
 #include <cstddef>
 #include <string>
@@ -133,8 +134,8 @@ struct NewFiles {
 };
 
 void LogFileNotCreated(const KindProperties& kind, std::string_view what, std::string_view file) {
-  runlog::LogLine(Tagged(" * ", kind.operations.create, "Datei für "_cp).append(what), file,
-                  "' konnte nicht angelegt werden!");
+  runlog::LogTagged(" * ", kind.operations.create,
+                    {"Datei für "_cp, what, file, "' konnte nicht angelegt werden!"});
 }
 
 // A ballot lives on without the files that cannot be created; a number that no file got
@@ -153,9 +154,8 @@ NewFiles CreateBallotFiles(const KindProperties& kind, state::BallotRecord& ball
                       fileio::CreateFile(files.text, ballot.textFile, fileio::Access::kWriteOnly,
                                          fileio::CreateKind::kCreateNew);
   if (files.textCreated) {
-    runlog::TraceLine(
-        Tagged(" ' ", kind.operations.create, "Datei für "_cp).append(kind.lifecycle.textFileWord),
-        ballot.textFile, "' wurde angelegt");
+    runlog::TraceTagged(kind.operations.create, {"Datei für "_cp, kind.lifecycle.textFileWord,
+                                                 ballot.textFile, "' wurde angelegt"});
   } else {
     LogFileNotCreated(kind, kind.lifecycle.textFileWord, ballot.textFile);
   }
@@ -188,11 +188,11 @@ void DiscardNewBallot(const KindProperties& kind, state::BallotRecord& ballot, N
 bool CloseTextFile(const KindProperties& kind, NewFiles& files) {
   if (files.text == nullptr) return true;
   const bool written = fileio::CloseFile(files.text);
-  runlog::TraceLine(" ' (", kind.operations.create, "): Datei geschlossen");
+  runlog::TraceTagged(kind.operations.create, {"Datei geschlossen"});
   if (!written) {
-    runlog::LogLine(
-        Tagged(" * ", kind.operations.create, "Datei für "_cp).append(kind.lifecycle.textFileWord),
-        files.textFile, "' konnte nicht geschrieben werden!");
+    runlog::LogTagged(" * ", kind.operations.create,
+                      {"Datei für "_cp, kind.lifecycle.textFileWord, files.textFile,
+                       "' konnte nicht geschrieben werden!"});
   }
   return written;
 }
@@ -236,17 +236,12 @@ enum class ChangeOutcome : std::uint8_t {
   kChanged,
 };
 
-// The head of the log lines of a change's new text file; they name the ballot, not the file.
-std::string NewFileHead(std::string_view prefix, const KindProperties& kind) {
-  return Tagged(prefix, kind.operations.change, "temporäre Datei für "_cp)
-      .append(kind.lifecycle.textFileWord);
-}
-
 void RefuseUnreplacedText(const KindProperties& kind, const state::MailRecord& mail,
                           const state::BallotRecord& ballot) {
   AnswerError(kind, mail, kind.lifecycle.changeNotStored);
-  runlog::LogLine(Tagged(" * ", kind.operations.change, kind.lifecycle.textFileWord),
-                  ballot.textFile, "' konnte nicht ersetzt werden!");
+  runlog::LogTagged(
+      " * ", kind.operations.change,
+      {kind.lifecycle.textFileWord, ballot.textFile, "' konnte nicht ersetzt werden!"});
 }
 
 }  // namespace
@@ -326,7 +321,7 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
     DiscardNewBallot(kind, ballot, files);
     AnswerError(kind, mail,
                 "Es konnte kein Schlüssel erzeugt werden; bitte später noch einmal versuchen."_cp);
-    runlog::LogLine(Tagged(" * ", kind.operations.create, "kein Schlüssel erzeugt"_cp));
+    runlog::LogTagged(" * ", kind.operations.create, {"kein Schlüssel erzeugt"_cp});
     return;
   }
   if (!CloseTextFile(kind, files)) {
@@ -364,10 +359,15 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
   // neither is ever stored without the other.
   fileio::Replacement text;
   if (!fileio::BeginReplacement(text, ballot.textFile)) {
-    runlog::LogLine(NewFileHead(" * ", kind), ballot.name, "' konnte nicht angelegt werden!");
+    // These lines name the ballot, not the new file.
+    runlog::LogTagged(" * ", kind.operations.change,
+                      {"temporäre Datei für "_cp, kind.lifecycle.textFileWord, ballot.name,
+                       "' konnte nicht angelegt werden!"});
     return;
   }
-  runlog::TraceLine(NewFileHead(" ' ", kind), ballot.name, "' wurde angelegt");
+  runlog::TraceTagged(
+      kind.operations.change,
+      {"temporäre Datei für "_cp, kind.lifecycle.textFileWord, ballot.name, "' wurde angelegt"});
   const ParseFlags flags = ReadCfv(kindId, mail, copy, text.file, entry);
   ChangeOutcome outcome = ChangeOutcome::kChanged;
   if (!CheckCfv(kindId, copy, flags)) {
@@ -377,7 +377,7 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
   } else if (!fileio::CompleteReplacement(text)) {
     outcome = ChangeOutcome::kNotStored;
   }
-  runlog::TraceLine(Tagged(" ' ", kind.operations.change, "temporäre Datei geschlossen"_cp));
+  runlog::TraceTagged(kind.operations.change, {"temporäre Datei geschlossen"_cp});
   switch (outcome) {
     case ChangeOutcome::kRejected:
       fileio::AbortReplacement(text);

@@ -1,4 +1,5 @@
 #include "ballots/ballot_start.h"
+#include "ballots/ballot_access.h"
 
 #include <string>
 

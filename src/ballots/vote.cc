@@ -1,4 +1,5 @@
 #include "ballots/vote.h"
+#include "ballots/ballot_access.h"
 
 #include <cstdint>
 #include <string>
@@ -129,8 +130,9 @@ void RefuseUnsaved() {
 VoteStamp StampOfVote(std::string_view operation, const state::MailRecord& mail) {
   const VoteStamp stamp = StampOf(mail);
   if (!stamp.fromMail && !mail.dateTime.empty()) {
-    runlog::LogLine(Tagged(" ! ", operation, "ungültiger Datumsstempel '"_cp), mail.dateTime,
-                    "', gewertet mit Datum und Zeit des Laufs"_cp);
+    runlog::LogTagged(" ! ", operation,
+                      {"ungültiger Datumsstempel '"_cp, mail.dateTime,
+                       "', gewertet mit Datum und Zeit des Laufs"_cp});
   }
   return stamp;
 }
@@ -166,17 +168,17 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, const VoteStamp& 
   fileio::File f = nullptr;
   bool saved = fileio::OpenForAppending(f, ballot.voteFile);
   if (saved) {
-    runlog::TraceLine(Tagged(" ' ", operation, "Votefile '"), ballot.voteFile, "' geöffnet"_cp);
+    runlog::TraceTagged(operation, {"Votefile '", ballot.voteFile, "' geöffnet"_cp});
     ballots::VoteLine line;
     ballots::FormatVoteLine(stamp.date, stamp.time, ballots::HasBoxColumn(ballot.eligibility), box,
                             mail.sender, vote, line);
     saved = fileio::AppendLine(f, line);
     fileio::CloseFile(f);
-    runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen"));
+    runlog::TraceTagged(operation, {"Datei geschlossen"});
   }
   if (!saved) {
-    runlog::LogLine(Tagged(" * ", operation, "Votefile '"), ballot.voteFile,
-                    "' konnte nicht geschrieben werden!");
+    runlog::LogTagged(" * ", operation,
+                      {"Votefile '", ballot.voteFile, "' konnte nicht geschrieben werden!"});
   }
   return saved;
 }
@@ -281,16 +283,11 @@ void DoWithdrawVote(BallotKind kind, state::MailRecord& mail) {
       "   Stimme zurückgezogen"_cp);
 }
 
-void DoQueryVote(BallotKind kind, state::MailRecord& mail) {
-  const std::size_t slot = FindForCommand(kind, mail);
-  if (slot == state::kNoBallot) return;
-  text::FixedText<8> box;
-  IsEntitled(state::ballotTable[slot], mail.sender, box);
-  const VoterLine line = CountedLineOf(slot, mail.sender, box);
+namespace {
+
+// What the count takes of the voter, as the lines of the reply to his query.
+void WriteVoterLine(const VoterLine& line) {
   const std::string when = DateAndTime(line.day, line.seconds);
-  BeginShortReply();
-  store::WriteMailLine(std::string("Ihre Stimme ").append(OfBallot(slot)).append(":"));
-  store::EndMailLine();
   switch (line.kind) {
     case VoterLine::kUnreadable:
       store::WriteMailLine(
@@ -320,6 +317,20 @@ void DoQueryVote(BallotKind kind, state::MailRecord& mail) {
       store::WriteMailLine(std::string("Abgegeben am ").append(when).append("."));
       break;
   }
+}
+
+}  // namespace
+
+void DoQueryVote(BallotKind kind, state::MailRecord& mail) {
+  const std::size_t slot = FindForCommand(kind, mail);
+  if (slot == state::kNoBallot) return;
+  text::FixedText<8> box;
+  IsEntitled(state::ballotTable[slot], mail.sender, box);
+  const VoterLine line = CountedLineOf(slot, mail.sender, box);
+  BeginShortReply();
+  store::WriteMailLine(std::string("Ihre Stimme ").append(OfBallot(slot)).append(":"));
+  store::EndMailLine();
+  WriteVoterLine(line);
   store::EndMail();
   runlog::LogLine("   Stimme abgefragt");
 }
