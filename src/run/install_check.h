@@ -41,9 +41,26 @@ bool CheckDatafile(Problems& problems);
 void CheckBallotFiles(Problems& problems);
 // The vote-leader list (listRead: what ReadChefs answered) and every leader's address.
 void CheckLeaders(bool listRead, Problems& problems);
+// Files of the program that nothing names: ballot files beside the daemon's that no ballot
+// names, texts in HelpPath that no help entry names, and what a killed run left (the new
+// files of replacements, ".$", beside the state files; temporary files of a count in
+// TmpPath) unless a run holds the lock.
+void CheckStrayFiles(Problems& problems);
+// What the skeleton brought as an example and is still in place: its vote leader in the
+// settings, its box descriptions unchanged in ConfPath.
+void CheckSkeletonSamples(Problems& problems);
 
-// The state: every vote leader with the source of the entry; every ballot with kind, name,
-// state, end, board, eligibility and the lines of its vote file, never its key.
+// TRUE when the bytes are the skeleton's description of that box: its "%" lines, without
+// comments and outer blanks, are the skeleton's.
+bool IsSkeletonExp(std::string_view box, std::string_view bytes);
+// The records of the user file that are not deleted; -1 when it cannot be opened.
+std::int64_t CountUsers(std::string_view name);
+
+// The state: the box name and the users of the user file (settingsFound: the settings name
+// it); every vote leader with the source of the entry; every ballot with kind, name, state,
+// end, board, eligibility and its voters as the count takes them, and below it its files and
+// the days on which runs end and remove it, never its key.
+std::vector<std::string> BoxLines(bool settingsFound);
 std::vector<std::string> LeaderLines();
 std::vector<std::string> BallotLines(bool datafileExists);
 
