@@ -203,6 +203,9 @@ std::vector<std::string_view> TemplateNames() {
   return names;
 }
 
+// A data file that cannot be read as the daemon reads it tells nothing of its ballots' files.
+bool ballotsUnknown = false;
+
 // The reader's own error lines, collected while the settings and lists are read.
 Problems* collectedReports = nullptr;
 
@@ -433,7 +436,8 @@ bool CheckDatafile(Problems& problems) {
     state::InitBallotTable();
     outcome = store::LoadDatafile(fileio::Access::kReadOnly);
   }
-  if (outcome == store::DatafileOutcome::kWrongFormat) {
+  ballotsUnknown = outcome == store::DatafileOutcome::kWrongFormat;
+  if (ballotsUnknown) {
     problems.push_back(Line({"Datenfile ", Quoted(name),
                              " hat ein falsches Format: ein Lauf mit Abstimmungen endet mit "
                              "Exit-Code ",
@@ -485,7 +489,8 @@ bool IsSkeletonExp(std::string_view box, std::string_view bytes) {
     lines.push_back(text::TrimmedView(line.substr(0, line.find(';'))));
   }
   return std::any_of(SampleExps().begin(), SampleExps().end(), [&](const SampleExp& sample) {
-    return SameName(sample.box, box) && sample.lines == lines;
+    return SameName(sample.box, box) && std::equal(lines.begin(), lines.end(), sample.lines.begin(),
+                                                   sample.lines.end(), SameName);
   });
 }
 
@@ -518,10 +523,9 @@ void CheckSkeletonSamples(Problems& problems) {
     const text::FixedText<256> name = ExpName(sample.box);
     std::string bytes;
     if (!ReadWhole(name, bytes) || !IsSkeletonExp(sample.box, bytes)) continue;
-    problems.push_back(Line({"Boxbeschreibung ", Quoted(name),
-                             " ist noch das Beispiel des Skeletts: ihre Personen gelten als "
-                             "Sysops und Betreiber der Box ",
-                             sample.box}));
+    problems.push_back(Line(
+        {"Boxbeschreibung ", Quoted(name),
+         " ist noch das Beispiel des Skeletts: ihre Angaben gelten für die Box "_cp, sample.box}));
   }
 }
 
@@ -539,7 +543,7 @@ void CheckStrayFiles(Problems& problems) {
                        [&](const std::string& n) { return SameName(n, file); });
   };
   for (const std::string& file : FilesIn("")) {
-    if (!IsBallotFileName(file) || isNamed(file)) continue;
+    if (ballotsUnknown || !IsBallotFileName(file) || isNamed(file)) continue;
     problems.push_back(Line({"Datei ", Quoted(file),
                              " gehört zu keiner Abstimmung: das Datenfile nennt sie nicht"_cp}));
   }

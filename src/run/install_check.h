@@ -51,7 +51,7 @@ void CheckStrayFiles(Problems& problems);
 void CheckSkeletonSamples(Problems& problems);
 
 // TRUE when the bytes are the skeleton's description of that box: its "%" lines, without
-// comments and outer blanks, are the skeleton's.
+// comments and outer blanks, are the skeleton's (letter case ignored, as the daemon reads them).
 bool IsSkeletonExp(std::string_view box, std::string_view bytes);
 // The records of the user file that are not deleted; -1 when it cannot be opened.
 std::int64_t CountUsers(std::string_view name);
