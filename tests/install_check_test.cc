@@ -419,6 +419,30 @@ TEST(InstallCheckTest, EachProblemIsReported) {
   }
 }
 
+// The box as the skeleton brought it: its leader and its three descriptions still in place.
+TEST(InstallCheckTest, TheSkeletonsSamplesStillInPlace) {
+  SampleBox s;
+  const Box& box = s.box;
+  fs::copy(std::string(TALLYRIX_SOURCE_DIR) + "/examples/box/CONF", box.path() + "/CONF",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  box.WriteBytes("TALLYRIX.CFG",
+                 box.ReadBytes("TALLYRIX.CFG") + "AL.5.Name := 'Anna Beispiel @ DEMO';\r\n");
+  const RunResult result = box.RunCheck();
+  EXPECT_EQ(result.exitCode, 1) << result.console;
+  EXPECT_EQ(Problems(result),
+            (Lines{
+                "Abstimmungsleiter 'Anna Beispiel @ DEMO' (Einstellungen) ist noch das Beispiel "
+                "des Skeletts: wer unter diesem Namen schreibt, leitet Abstimmungen",
+                "Boxbeschreibung 'CONF\\DEMO.EXP' ist noch das Beispiel des Skeletts: ihre "
+                "Angaben gelten für die Box DEMO",
+                "Boxbeschreibung 'CONF\\NORD.EXP' ist noch das Beispiel des Skeletts: ihre "
+                "Angaben gelten für die Box NORD",
+                "Boxbeschreibung 'CONF\\NORD2.EXP' ist noch das Beispiel des Skeletts: ihre "
+                "Angaben gelten für die Box NORD2",
+            }));
+  EXPECT_NE(result.console.find("\n 4 Probleme gefunden.\n"), std::string::npos);
+}
+
 TEST(InstallCheckTest, MissingSettingsFileLeavesEverySettingAtZero) {
   SampleBox s;
   const Box& box = s.box;
