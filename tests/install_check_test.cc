@@ -512,6 +512,30 @@ TEST(InstallCheckTest, ARunThatHoldsTheLockIsReported) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << held.console;
 }
 
+// The new files of a run in progress are its own: only without it are they leftovers.
+TEST(InstallCheckTest, TheFilesOfARunInProgressAreNoLeftovers) {
+  SampleBox s;
+  s.box.WriteLines("TALLYRIX.$DA", {});
+  s.box.WriteLines("QWERTZUI", {});
+  const Lines leftovers = {
+      "Datei 'TALLYRIX.$DA' ist von einem abgebrochenen Lauf übrig: sie kann gelöscht werden",
+      "Datei 'QWERTZUI' ist eine temporäre Datei einer abgebrochenen Auszählung: sie kann "
+      "gelöscht werden",
+  };
+  const RunResult free = s.box.RunCheck();
+  EXPECT_EQ(free.exitCode, 1);
+  EXPECT_EQ(Problems(free), leftovers);
+
+  const std::string lockFile = s.box.path() + "/TALLYRIX.LCK";
+  const int handle = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(handle, 0);
+  ASSERT_EQ(::flock(handle, LOCK_EX | LOCK_NB), 0);
+  const RunResult held = s.box.RunCheck();
+  ::close(handle);
+  EXPECT_EQ(held.exitCode, 0) << held.console;
+  EXPECT_EQ(Problems(held), Lines{});
+}
+
 TEST(InstallCheckTest, UsageTextAloneChecksNothing) {
   SampleBox s;
   const Box& box = s.box;
