@@ -5,10 +5,11 @@
 // ballots.
 //
 // It only reads. No file is opened for writing, created, replaced or removed, not even a
-// temporary one (the voters are found without a count), and there is no log: the log is never
-// opened, so the log writers write nothing. The data file is opened for reading and writing, as the
-// daemon opens it, only to learn whether the daemon could; nothing is written to it. The box's lock
-// file is opened only when it exists, to report a run that holds the lock.
+// temporary one (the voters are found without a count), and there is no log: the log is
+// never opened, so the log writers write nothing. The data file is opened for reading and
+// writing, as the daemon opens it, only to learn whether the daemon could; nothing is
+// written to it. The box's lock file is opened only when it exists, to report a run that
+// holds the lock.
 #ifndef TALLYRIX_RUN_INSTALL_CHECK_H_
 #define TALLYRIX_RUN_INSTALL_CHECK_H_
 
