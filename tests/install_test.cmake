@@ -70,14 +70,18 @@ expect_contains(${box}/INFILE.TXT ":Hallo Carla Frei @ NORD,\r\n")
 expect_contains(${box}/INFILE.TXT ":verwaltet die Abstimmungsleiter, das AL-Team.\r\n")
 expect_contains(${box}/TALLYRIX.LOG "   Hilfetext zugestellt\r\n")
 
-# The skeleton holds all that the check asks for but the box's own files.
+# The skeleton holds all that the check asks for but the box's own files; its sample leader
+# and its three sample descriptions are to be replaced.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAUSPATH ${prefix}/bin/tallyrix-check
                 WORKING_DIRECTORY ${box} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 string(REGEX MATCHALL "\n \\* [^\n]*" problems "${out}")
 list(LENGTH problems count)
-if(NOT rc EQUAL 1 OR NOT count EQUAL 2 OR NOT out MATCHES "MAUSVAR.DAT" OR
-   NOT out MATCHES "MUSER.DAT")
-  fail("the installed tallyrix-check ended with ${rc}, expected the two box files missing:\n${out}")
+string(REGEX MATCHALL "ist noch das Beispiel des Skeletts" samples "${out}")
+list(LENGTH samples sampleCount)
+if(NOT rc EQUAL 1 OR NOT count EQUAL 6 OR NOT sampleCount EQUAL 4 OR NOT out MATCHES "MAUSVAR.DAT"
+   OR NOT out MATCHES "MUSER.DAT")
+  fail("the installed tallyrix-check ended with ${rc}, expected the two box files missing and "
+       "the four samples:\n${out}")
 endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})
