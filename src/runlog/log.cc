@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "dates/date_time.h"
-#include "runlog/run_state.h"
 #include "text/console.h"
+#include "text/cp437.h"
 #include "text/strings.h"
 
 namespace runlog {
@@ -14,17 +14,27 @@ fileio::File logFile = nullptr;
 
 namespace {
 
+LogOptions options;
+
 void AfterWrite() {
-  if (runFlags.debugMode) fileio::FlushFile(logFile);
+  if (options.debug) fileio::FlushFile(logFile);
 }
 
 }  // namespace
+
+void SetLogOptions(LogOptions given) {
+  options = given;
+}
+
+bool InDebugMode() {
+  return options.debug;
+}
 
 void LogPart(std::string_view s) {
   if (logFile == nullptr) return;
   fileio::WriteString(logFile, s);
   AfterWrite();
-  if (runFlags.logToStdout) text::ConsoleWrite(s);
+  if (options.toStdout) text::ConsoleWrite(s);
 }
 
 void LogParts(std::initializer_list<std::string_view> pieces) {
@@ -32,7 +42,7 @@ void LogParts(std::initializer_list<std::string_view> pieces) {
   std::array<char, 2048> joined;
   std::size_t length = 0;
   // A flush after every write and the console echo keep the pieces apart.
-  bool apart = runFlags.debugMode || runFlags.logToStdout;
+  bool apart = options.debug || options.toStdout;
   for (const std::string_view piece : pieces) {
     if (piece.size() > joined.size() - length) apart = true;
     if (apart) break;
@@ -51,7 +61,7 @@ void LogLine(std::string_view s) {
   if (logFile == nullptr) return;
   fileio::WriteLine(logFile, s);
   AfterWrite();
-  if (runFlags.logToStdout) text::ConsoleLine(s);
+  if (options.toStdout) text::ConsoleLine(s);
 }
 
 void LogLine(std::string_view head, std::string_view name, std::string_view tail) {
@@ -90,7 +100,7 @@ void LogTagged(std::string_view prefix, std::string_view operation,
 }
 
 void TraceTagged(std::string_view operation, std::initializer_list<std::string_view> pieces) {
-  if (runFlags.debugMode) LogTagged(" ' ", operation, pieces);
+  if (options.debug) LogTagged(" ' ", operation, pieces);
 }
 
 void LogTag(std::string_view prefix, std::string_view operation) {
@@ -125,24 +135,37 @@ void LogStamp() {
   LogLine(Timestamp());
 }
 
+text::FixedText<48> ClosingLineFromSignal() {
+  dates::Date date;
+  dates::Time time;
+  dates::ClockFromSignal(date, time);
+  text::FixedText<48> line;
+  text::Assign(line, " schließe Logfile "_cp);
+  text::Append(line, dates::DateToString(date, '.'));
+  text::Append(line, "  ");
+  text::Append(line, dates::TimeToString(time, ':'));
+  text::Append(line, "\r\n");
+  return line;
+}
+
 bool log_detail::Tracing() {
-  return runFlags.debugMode;
+  return options.debug;
 }
 
 void TraceLine(std::string_view s) {
-  if (runFlags.debugMode) LogLine(s);
+  if (options.debug) LogLine(s);
 }
 
 void TraceLine(std::string_view head, std::string_view name, std::string_view tail) {
-  if (runFlags.debugMode) LogLine(head, name, tail);
+  if (options.debug) LogLine(head, name, tail);
 }
 
 void DebugConsoleLine(std::string_view s) {
-  if (runFlags.debugMode) text::ConsoleLine(s);
+  if (options.debug) text::ConsoleLine(s);
 }
 
 void FlushInDebugMode(fileio::File f) {
-  if (runFlags.debugMode && f != nullptr) fileio::FlushFile(f);
+  if (options.debug && f != nullptr) fileio::FlushFile(f);
 }
 
 }  // namespace runlog

@@ -16,6 +16,16 @@ namespace runlog {
 // The open log, absent before OpenFiles and when opening failed.
 extern fileio::File logFile;
 
+// What the command line asks of the log, handed to it once: trace lines (debug mode, which
+// also flushes every write), and every line echoed on the console (LOGTOSTDOUT).
+struct LogOptions {
+  bool debug = false;
+  bool toStdout = false;
+};
+void SetLogOptions(LogOptions options);
+// Debug mode: for the writers that flush every write then, as the log does.
+bool InDebugMode();
+
 // Write without / with line end; nothing while the log is not open. Flushed after every
 // write in debug mode, echoed to the console with LOGTOSTDOUT.
 void LogPart(std::string_view s);
@@ -31,6 +41,9 @@ void LogLine(std::string_view head, std::string_view name, std::string_view tail
 text::FixedText<24> Timestamp();
 // Timestamp() as one line.
 void LogStamp();
+// The log's closing line " schließe Logfile " + the time, with its CR LF, for the handler of
+// a fault signal: built without allocating and without the clock's locks.
+text::FixedText<48> ClosingLineFromSignal();
 
 // The lines that name the operation writing them: prefix + "(" + operation + "): " and the
 // pieces, as one line, as in " * (ReadVotes): Konnte Votefile '...' nicht öffnen!".

@@ -51,6 +51,7 @@ struct Settings {
   text::FixedText<256> tmpPath;
   text::FixedText<256> helpPath;
   text::FixedText<256> templatePath;
+  std::int32_t lockWaitSeconds = 0;
   // Derived names.
   text::FixedText<256> userFile;
 };
@@ -89,7 +90,7 @@ struct SettingKey {
   bool defaultIsTmp = false;  // the default is the value of the environment variable TMP
 };
 
-inline constexpr std::size_t kSettingKeys = 39;
+inline constexpr std::size_t kSettingKeys = 40;
 // Every key, in the order in which ReadSettings reads them.
 extern const std::array<SettingKey, kSettingKeys> kSettings;
 
@@ -108,9 +109,9 @@ extern text::FixedText<9> localBoxName;
 void InitSettings();
 // The box's MAUSVAR.DAT: in the directory MAUSPATH names, else in the current directory.
 text::FixedText<256> MausVarFileName();
-// Finds localBoxName from MAUSVAR.DAT; a missing file leaves it empty. Sets
-// runlog::runFlags.boxNameRead unless the file is there but cannot be read.
-void ReadLocalBoxName();
+// Finds localBoxName from MAUSVAR.DAT; a missing file leaves it empty. FALSE when the file
+// is there but cannot be read.
+bool ReadLocalBoxName();
 // Reads every key with its default and builds the derived names (also the log file and
 // help-text list names of runlog::fileNames). FALSE when no settings file was found: every
 // setting then keeps its zero value but TmpPath. A file that is there but cannot be read

@@ -273,7 +273,7 @@ void WriteFormedMailLines(std::string_view lines) {
   const auto size = static_cast<std::uint32_t>(lines.size());
   // As a rule they all fit into the part and go out at once; otherwise, or when each line
   // is to be flushed or follows pending text, one by one.
-  if (writer.lineLength == 1 && !runlog::runFlags.debugMode &&
+  if (writer.lineLength == 1 && !runlog::InDebugMode() &&
       std::int64_t{writer.partSize} + size <= std::int64_t{state::settings.maxMessageSize}) {
     Put(lines);
     writer.partSize += size;
