@@ -10,6 +10,7 @@
 #include "ballots/result_report.h"
 #include "dates/date_time.h"
 #include "runlog/log.h"
+#include "runlog/run_summary.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
@@ -49,6 +50,7 @@ bool End(std::size_t slot, dates::Date today) {
   text::Assign(state::PlaceholderValue(state::Placeholder::kZieladressen), ballot.resultTo);
   SendBoardNotice(slot, properties.run.endSubject, properties.templates.ended, today);
   runlog::LogLine(properties.run.expiredLog, ballot.name, "");
+  runlog::Count(runlog::Tally::kBallotEnded);
   return true;
 }
 
@@ -60,6 +62,7 @@ bool Remove(std::size_t slot) {
   const TableCopy before = state::ballotTable;
   state::RemoveBallot(slot);
   if (!StoreTable(before, kOperation, removed.name)) return false;
+  runlog::Count(runlog::Tally::kBallotRemoved);
   DeleteBallotFile(kOperation, removed.textFile);
   DeleteBallotFile(kOperation, removed.voteFile);
   return true;

@@ -67,8 +67,9 @@ TEST(VoteLineTest, HostileAddressesReadBackAsTheSendersOwnVote) {
   // A box the description files name is written the same way.
   ballots::VoteEntry entry;
   bool badTime = false;
-  ASSERT_EQ(ParseVoteLine(Line(true, "A|B", "Anna @ A", "JA"), true, entry, badTime),
-            VoteLineFault::kNone);
+  // The entry's texts are views into the line.
+  const std::string line = Line(true, "A|B", "Anna @ A", "JA");
+  ASSERT_EQ(ParseVoteLine(line, true, entry, badTime), VoteLineFault::kNone);
   EXPECT_EQ(entry.box.view(), "A!B");
   EXPECT_EQ(entry.address, "Anna @ A");
 }

@@ -23,6 +23,7 @@
 #include "runlog/log.h"
 #include "runlog/program.h"
 #include "runlog/run_state.h"
+#include "runlog/run_summary.h"
 #include "state/ballot_table.h"
 #include "state/help_lists.h"
 #include "state/leader_table.h"
@@ -123,15 +124,16 @@ std::string_view SignalName(int signal) {
 
 // The stop procedure: at a stop point, outside the signal handler.
 [[noreturn]] void StopRun(int signal) {
-  runlog::LogPart(" * Abbruch durch Signal ");
-  runlog::LogPart(SignalName(signal));
+  std::string why = std::string("Abbruch durch Signal ").append(SignalName(signal));
   const std::int64_t left = UnansweredMails();
   if (left < 0) {
-    runlog::LogLine(" vor dem Lesen des Outfiles: keine Mail beantwortet");
+    why += " vor dem Lesen des Outfiles: keine Mail beantwortet";
   } else {
-    runlog::LogLine(": " + std::to_string(left) + (left == 1 ? " Mail" : " Mails") +
-                    " des Outfiles unbeantwortet");
+    why += ": " + std::to_string(left) + (left == 1 ? " Mail" : " Mails") +
+           " des Outfiles unbeantwortet";
   }
+  runlog::LogLine(" * " + why);
+  text::ConsoleLine(" * Programmabbruch: " + why);
   EndBySignal(signal);
 }
 
@@ -153,13 +155,19 @@ void FatalAbortFromSignal() {
   }
 }
 
+// Why the files of the run could not be opened, for the console's abort line.
+std::string openFailure;
+
+// The reason of a failed open: logged (when there is a log) and kept for the console.
+void FailOpen(std::string_view head, std::string_view name, std::string_view tail) {
+  openFailure = std::string(head).append(name).append(tail);
+  runlog::LogLine(" * " + openFailure);
+}
+
 bool OpenLog() {
   if (!fileio::CreateFile(runlog::logFile, runlog::fileNames.logFile, fileio::Access::kWriteOnly,
                           fileio::CreateKind::kAppend)) {
-    std::string line(std::string_view(" * Konnte Logfile '"_cp));
-    line += runlog::fileNames.logFile.view();
-    line += "' nicht öffnen!"_cp;
-    text::ConsoleLine(line);
+    FailOpen("Konnte Logfile '", runlog::fileNames.logFile, "' nicht öffnen!"_cp);
     return false;
   }
   runlog::LogPart(runlog::Timestamp());
@@ -176,8 +184,8 @@ bool ProbeDatafile() {
       !(!fileio::FileExists(runlog::fileNames.dataFile) &&
         fileio::ReplaceFile(runlog::fileNames.dataFile, [](fileio::File) { return true; }) &&
         fileio::OpenFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite))) {
-    runlog::LogLine(" * Konnte Datenfile '"_cp, runlog::fileNames.dataFile,
-                    "' nicht öffnen oder neu anlegen!"_cp);
+    FailOpen("Konnte Datenfile '", runlog::fileNames.dataFile,
+             "' nicht öffnen oder neu anlegen!"_cp);
     return false;
   }
   fileio::CloseFile(f);
@@ -187,12 +195,12 @@ bool ProbeDatafile() {
 bool OpenOutfile() {
   if (!fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile,
                         fileio::Access::kReadOnly)) {
-    runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
+    FailOpen("Konnte Outfile '", runlog::fileNames.outfile, "' nicht öffnen!"_cp);
     return false;
   }
   if (mail::SpoolOutfile()) return true;
-  runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile,
-                  "' nicht lesen: keine temporäre Kopie möglich!"_cp);
+  FailOpen("Konnte Outfile '", runlog::fileNames.outfile,
+           "' nicht lesen: keine temporäre Kopie möglich!"_cp);
   return false;
 }
 
@@ -201,8 +209,7 @@ bool CreateInfile() {
                          fileio::CreateKind::kReplace)) {
     return true;
   }
-  runlog::LogLine(" * Konnte Ausgabe-Infile '"_cp, runlog::fileNames.infile,
-                  "' nicht erzeugen!"_cp);
+  FailOpen("Konnte Ausgabe-Infile '", runlog::fileNames.infile, "' nicht erzeugen!"_cp);
   return false;
 }
 
@@ -217,6 +224,14 @@ void CloseLog() {
     line += "' nicht schreiben!";
     text::ConsoleLine(line);
   }
+}
+
+// The summary of a run that read its OUTFILE, in the log and on the console (where the log's
+// echo already shows it with LOGTOSTDOUT).
+void WriteSummary() {
+  const std::string line = runlog::SummaryLine();
+  runlog::LogLine(line);
+  if (!options.logToStdout) text::ConsoleLine(line);
 }
 
 // The shared tables are initialised once, by StartComponents; only the help lists are
@@ -301,7 +316,7 @@ void CloseFiles() {
 void Main() {
   Phase("OpenFiles");
   if (!OpenFiles()) {
-    text::ConsoleLine(" * Programmabbruch");
+    text::ConsoleLine(" * Programmabbruch: " + openFailure);
     CloseFiles();
     return;
   }
@@ -335,6 +350,7 @@ void Main() {
   store::ReleaseLeaders();
   Phase("WriteHelpfiles");
   store::WriteHelpfiles();
+  WriteSummary();
   Phase("CloseFiles");
   CloseFiles();
   Phase("free global memory");

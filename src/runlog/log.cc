@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dates/date_time.h"
+#include "runlog/run_summary.h"
 #include "text/console.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -15,6 +16,12 @@ fileio::File logFile = nullptr;
 namespace {
 
 LogOptions options;
+// Whether the next text written begins a line: a line beginning " * " is a problem.
+bool atLineStart = true;
+
+void NoteLineStart(std::string_view s) {
+  if (atLineStart && s.starts_with(" * ")) Count(Tally::kProblem);
+}
 
 void AfterWrite() {
   if (options.debug) fileio::FlushFile(logFile);
@@ -32,6 +39,8 @@ bool InDebugMode() {
 
 void LogPart(std::string_view s) {
   if (logFile == nullptr) return;
+  NoteLineStart(s);
+  if (!s.empty()) atLineStart = false;
   fileio::WriteString(logFile, s);
   AfterWrite();
   if (options.toStdout) text::ConsoleWrite(s);
@@ -53,12 +62,16 @@ void LogParts(std::initializer_list<std::string_view> pieces) {
     for (const std::string_view piece : pieces) LogPart(piece);
     return;
   }
+  NoteLineStart(std::string_view(joined.data(), length));
+  if (length > 0) atLineStart = false;
   std::uint32_t put = 0;
   fileio::WriteBytes(logFile, joined.data(), static_cast<std::uint32_t>(length), put);
 }
 
 void LogLine(std::string_view s) {
   if (logFile == nullptr) return;
+  NoteLineStart(s);
+  atLineStart = true;
   fileio::WriteLine(logFile, s);
   AfterWrite();
   if (options.toStdout) text::ConsoleLine(s);

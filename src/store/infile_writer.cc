@@ -32,6 +32,7 @@ struct WriterState {
   std::array<char, kLineBuffer> line{};  // always begins with ":"
   std::size_t lineLength = 0;
   std::uint32_t partSize = 0;  // body bytes of the current part, CR LF included
+  std::uint32_t mailsBegun = 0;
 };
 
 WriterState writer;
@@ -212,7 +213,12 @@ void BeginMail(state::MailRecord& mail, text::Text id) {
   BeginMailWithId(mail, first.view());
 }
 
+std::uint32_t MailsBegun() {
+  return writer.mailsBegun;
+}
+
 void BeginMailWithId(state::MailRecord& mail, std::string_view id) {
+  ++writer.mailsBegun;
   if (text::Find(mail.refId, "@") == text::kNotFound) mail.refId = {};
   writer.partNumber = 1;
   text::FixedText<32> first;
