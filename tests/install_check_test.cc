@@ -84,6 +84,17 @@ std::string MuserFile() {
   return std::string(bytes.data(), bytes.size());
 }
 
+// "Zeile <n>" of the line of a sample box file that begins with key; for an empty key, of a
+// line appended to the file.
+std::string SampleLine(const std::string& file, const std::string& key) {
+  std::ifstream in(std::string(TALLYRIX_SOURCE_DIR) + "/examples/box/" + file, std::ios::binary);
+  int n = 1;
+  for (std::string line; std::getline(in, line); ++n) {
+    if (!key.empty() && line.starts_with(key)) break;
+  }
+  return "Zeile " + std::to_string(n);
+}
+
 // The sample box of the source tree as an operator installs it, with the box's own files,
 // one running CFV with two votes, and vote leaders from both sources.
 struct SampleBox {
@@ -277,9 +288,10 @@ TEST(InstallCheckTest, EachProblemIsReported) {
        [](SampleBox& t) {
          t.box.WriteBytes("TALLYRIX.CFG", t.box.ReadBytes("TALLYRIX.CFG") + "kaputt\r\n");
        },
-       "Fehler in TALLYRIX.CFG: Zuweisung fehlt: kaputt"},
+       "Fehler in TALLYRIX.CFG, " + SampleLine("TALLYRIX.CFG", "") + ": Zuweisung fehlt: kaputt"},
       {"a malformed number", [](SampleBox& t) { t.Set("MailLimitNet", "zehn"); },
-       "Fehler in TALLYRIX.CFG: Angeforderte Variable enthält keine LONGINT-Zahl: MAILLIMITNET"},
+       "Fehler in TALLYRIX.CFG, " + SampleLine("TALLYRIX.CFG", "MailLimitNet") +
+           ": Angeforderte Variable enthält keine LONGINT-Zahl: MAILLIMITNET"},
       {"a part smaller than a line", [](SampleBox& t) { t.Set("MaxMessageSize", "1026"); },
        "MaxMessageSize ist 1026, erlaubt sind 1027 bis 2147483647 (so lang kann eine Zeile einer "
        "Mail werden, längere Zeilen bekämen je einen eigenen Teil)"},
@@ -330,7 +342,7 @@ TEST(InstallCheckTest, EachProblemIsReported) {
          t.box.WriteBytes("HELP/VOTEHELP.CFG",
                           t.box.ReadBytes("HELP/VOTEHELP.CFG") + "Help.3.Command := ;\r\n");
        },
-       "Fehler in VOTEHELP.CFG: Leere Zuweisung: "},
+       "Fehler in VOTEHELP.CFG, " + SampleLine("HELP/VOTEHELP.CFG", "") + ": Leere Zuweisung: "},
       {"a missing MAUSVAR.DAT", [](SampleBox& t) { fs::remove(t.box.path() + "/MAUSVAR.DAT"); },
        "Boxdatei '" + mausVar +
            "' fehlt oder ist nicht lesbar: der Name der Box ist unbekannt, kein Absender gilt "
