@@ -80,7 +80,7 @@ void StoreAndReply(bool changed, const std::array<state::LeaderEntry, state::kLe
     state::leaderTable = before;
     replyBody.clear();
     ReplyNotice("Die AL-Liste konnte nicht gespeichert werden und bleibt unverändert."_cp);
-    runlog::LogLine(" * (", operation, "): AL-Liste nicht gespeichert, Änderungen verworfen"_cp);
+    runlog::LogTagged(" * ", operation, {"AL-Liste nicht gespeichert, Änderungen verworfen"_cp});
   }
   for (const std::string& line : replyBody) store::WriteMailLine(line);
   replyBody.clear();
@@ -162,10 +162,9 @@ bool RemoveListedLeader(std::string_view line) {
 // lines for which it answered TRUE.
 int ForEachBodyLine(bool (*handle)(std::string_view line)) {
   int counted = 0;
-  BeginBody();
-  while (ReadBodyLine(lineBuffer)) {
-    text::Trim(lineBuffer);
-    if (handle(lineBuffer.view())) ++counted;
+  BodyReader body = BeginBody();
+  for (std::string_view line; body.Next(line);) {
+    if (handle(text::TrimmedView(line))) ++counted;
   }
   return counted;
 }
