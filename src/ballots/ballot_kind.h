@@ -159,6 +159,13 @@ struct KindControlTexts {
   std::string_view extendWord;  // + name: the subject of the notice of an extension
 };
 
+// Texts of the second call (ballots/second_call.h); the rules and the objection period
+// name no kind.
+struct KindExtrasTexts {
+  std::string_view secondCallHead;  // first body line of the second call
+  std::string_view secondCallLog;   // + name
+};
+
 struct KindProperties {
   BallotKind kind;
   std::string_view word;  // "CFV"
@@ -195,6 +202,7 @@ struct KindProperties {
   // sender) or replaced by it (groupReset).
   bool boardRule;
   KindControlTexts control;
+  KindExtrasTexts extras;
 };
 
 // The refusal of a command whose mail does not give the ballot's key, the same for both
@@ -304,6 +312,8 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
                     .stoppedBy = " hat den CFV abgebrochen!",
                     .stopWord = "CFV abgebrochen: ",
                     .extendWord = "CFV verlängert: "_cp},
+        .extras = {.secondCallHead = "Dies ist der zweite Aufruf zu diesem CFV.",
+                   .secondCallLog = " - Zweiter Aufruf zum CFV veröffentlicht: "_cp},
     },
     {
         .kind = BallotKind::kCfo,
@@ -407,6 +417,8 @@ inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
                     .stoppedBy = " hat den CFO abgebrochen!",
                     .stopWord = "CFO abgebrochen: ",
                     .extendWord = "CFO verlängert: "_cp},
+        .extras = {.secondCallHead = "Dies ist der zweite Aufruf zu diesem CFO.",
+                   .secondCallLog = " - Zweiter Aufruf zum CFO veröffentlicht: "_cp},
     },
 }};
 

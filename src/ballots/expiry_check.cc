@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ballots/ballot_extras.h"
 #include "ballots/ballot_kind.h"
 #include "ballots/ballot_mail.h"
 #include "ballots/ballot_store.h"
 #include "ballots/result_report.h"
+#include "ballots/second_call.h"
 #include "dates/date_time.h"
 #include "runlog/log.h"
 #include "state/ballot_table.h"
@@ -62,6 +64,7 @@ bool Remove(std::size_t slot) {
   if (!StoreTable(before, kOperation, removed.name)) return false;
   DeleteBallotFile(kOperation, removed.textFile);
   DeleteBallotFile(kOperation, removed.voteFile);
+  if (!removed.textFile.empty()) DeleteBallotFile(kOperation, ExtrasFileOf(removed));
   return true;
 }
 
@@ -77,6 +80,7 @@ void CheckCfvs() {
       ++slot;
       continue;
     }
+    SendSecondCallIfDue(slot, today);
     const std::uint32_t end = dates::DayNumber(ballot.endDate);
     // A ballot whose end is not stored is not removed either: its result was never mailed.
     const bool endStored = ballot.state != state::BallotState::kRunning ||
