@@ -93,13 +93,15 @@ void WriteExtras(const BallotExtras& extras) {
   if (extras.objectionDays != 0) {
     store::WriteMailText("Einsprüche gegen das Ergebnis sind bis "_cp);
     WriteNumber(extras.objectionDays);
-    store::WriteMailLine(" Tage nach der Auszählung möglich."_cp);
+    store::WriteMailText(DaysWord(extras.objectionDays));
+    store::WriteMailLine(" nach der Auszählung möglich."_cp);
     EmptyLine();
   }
   if (extras.secondCallDays != 0) {
     store::WriteMailText("Ein zweiter Aufruf erscheint ");
     WriteNumber(extras.secondCallDays);
-    store::WriteMailLine(" Tage vor dem letzten Abstimmungstag.");
+    store::WriteMailText(DaysWord(extras.secondCallDays));
+    store::WriteMailLine(" vor dem letzten Abstimmungstag.");
     EmptyLine();
   }
 }

@@ -114,6 +114,10 @@ bool ItemExists(const state::BallotRecord& ballot, std::string_view ident) {
 
 }  // namespace
 
+std::string_view DaysWord(std::uint16_t days) {
+  return days == 1 ? " Tag" : " Tage";
+}
+
 std::string_view AddExtra(ExtraKeyword keyword, std::string_view value, BallotExtras& extras) {
   value = text::TrimmedView(value);
   switch (keyword) {
@@ -173,13 +177,14 @@ std::vector<std::string> ExtraLines(const BallotExtras& extras, bool withStart) 
     lines.push_back(std::string(kObjectionWord)
                         .append(" ")
                         .append(std::to_string(extras.objectionDays))
-                        .append(" Tage"));
+                        .append(DaysWord(extras.objectionDays)));
   }
   if (extras.secondCallDays != 0) {
     lines.push_back(std::string(kSecondCallWord)
                         .append(" ")
                         .append(std::to_string(extras.secondCallDays))
-                        .append(" Tage vor Ende"));
+                        .append(DaysWord(extras.secondCallDays))
+                        .append(" vor Ende"));
   }
   if (withStart && extras.startDay != 0) {
     dates::Date day;
@@ -199,12 +204,20 @@ text::FixedText<14> ExtrasFileOf(const state::BallotRecord& ballot) {
 }
 
 BallotExtras ReadExtras(const state::BallotRecord& ballot, std::string_view operation) {
+  bool readable = true;
+  return ReadExtras(ballot, operation, readable);
+}
+
+BallotExtras ReadExtras(const state::BallotRecord& ballot, std::string_view operation,
+                        bool& readable) {
+  readable = true;
   BallotExtras extras;
   if (ballot.textFile.empty()) return extras;
   const text::FixedText<14> name = ExtrasFileOf(ballot);
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
     if (fileio::FileExists(name)) {
+      readable = false;
       runlog::LogLine(Tagged(" * ", operation, "Datei '"), name,
                       "' konnte nicht geöffnet werden!"_cp);
     }

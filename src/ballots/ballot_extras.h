@@ -70,6 +70,8 @@ std::string LineFaultText(std::string_view line, std::string_view fault);
 // The lines of the extras in ballot-text form, in the order above; the start day only when
 // withStart and recorded.
 std::vector<std::string> ExtraLines(const BallotExtras& extras, bool withStart);
+// " Tag" for one day, else " Tage".
+std::string_view DaysWord(std::uint16_t days);
 // "JA 2:1 NEIN, mindestens 15", the rule as its line writes it behind the keyword.
 std::string RuleText(const ResultRule& rule);
 
@@ -77,8 +79,10 @@ std::string RuleText(const ResultRule& rule);
 text::FixedText<14> ExtrasFileOf(const state::BallotRecord& ballot);
 
 // The extras of the ballot from its side file; none without one. A file that exists but
-// cannot be read is logged under operation and gives none.
+// cannot be read is logged under operation and gives none; readable := FALSE then.
 BallotExtras ReadExtras(const state::BallotRecord& ballot, std::string_view operation);
+BallotExtras ReadExtras(const state::BallotRecord& ballot, std::string_view operation,
+                        bool& readable);
 
 // Puts the extras in place of the ballot's side file through the file layer's atomic
 // replacement, or removes the file when they are empty. FALSE, logged under operation,

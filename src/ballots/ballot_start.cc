@@ -22,7 +22,9 @@ namespace {
 // table says the ballot runs.
 bool RecordStartDay(std::size_t slot, const KindProperties& kind) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
-  BallotExtras extras = ReadExtras(ballot, kind.operations.start);
+  bool readable = true;
+  BallotExtras extras = ReadExtras(ballot, kind.operations.start, readable);
+  if (!readable) return false;
   if (extras.secondCallDays == 0) return true;
   extras.startDay = dates::DayNumber(dates::Today());
   return StoreExtras(ballot, extras, kind.operations.start);
