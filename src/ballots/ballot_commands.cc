@@ -302,9 +302,11 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
     AnswerError(kind, mail, kNotStored);
     return;
   }
+  // The table goes back on a failure, and with it the file names.
+  const text::FixedText<14> extrasFile = ExtrasFileOf(ballot);
   if (!StoreOrRefuse(kind, mail, before, kind.operations.create, ballot.name)) {
     RemoveNewFiles(kind, files);
-    DeleteBallotFile(kind.operations.create, ExtrasFileOf(ballot));
+    if (!flags.extras.Empty()) DeleteBallotFile(kind.operations.create, extrasFile);
     return;
   }
   // Only now: a creation that was not stored leaves the leader his right.
