@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ballots/ballot_access.h"
 #include "ballots/ballot_commands.h"
 #include "ballots/ballot_confirmation.h"
-#include "ballots/ballot_kind.h"
 #include "ballots/ballot_text.h"
 #include "fileio/file_io.h"
 #include "fuzz/fuzz_box.h"

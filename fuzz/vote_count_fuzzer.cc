@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ballots/ballot_kind.h"
+#include "ballots/ballot_access.h"
 #include "ballots/item_ident.h"
 #include "ballots/result_report.h"
 #include "ballots/vote_count.h"

@@ -65,6 +65,62 @@ class BallotListTest : public BallotBoxTest {
   }
 };
 
+// The blocks of FourBallots() in the listing.
+const Lines kWahlBlock = {"Name des CFV: Wahl",
+                          "Abstimmungsberechtigt sind alle zahlenden User des MausNet.",
+                          "Abstimmungstyp: OMOV Personenwahl",
+                          "Stimmen pro Wähler: maximal 3",
+                          "Letzte Stimmabgabe: 31.03.2024",
+                          "Gruppe: MAUS.INFO",
+                          "Initiator: Anna @ TEST",
+                          "Rückfragen an: Quentin @ XY2",
+                          "Auswertung an: Anna @ TEST, MAUS.INFO",
+                          "Key: GEHEIMSCHLUESSEL",
+                          "+ Der CFV/CFO läuft zur Zeit.",
+                          ""};
+const Lines kTreffenBlock = {
+    "Name des CFO: Treffen",
+    "Abstimmungsberechtigt sind alle, die per E-Mail eine Stimme abgeben können.",
+    "Abstimmungstyp: Normal",
+    "Laufzeit: 14 Tage",
+    "Gruppe: ",
+    "Initiator: Anna @ TEST",
+    "Rückfragen an: Anna @ TEST",
+    "Auswertung an: Anna @ TEST, MAUS.INFO",
+    "Key: T",
+    "o Der CFV/CFO läuft noch nicht.",
+    ""};
+const Lines kLokalBlock = {"Name des CFV: Lokal",
+                           "Abstimmungsberechtigt sind alle User der MAUS TEST",
+                           "Abstimmungstyp: Normal",
+                           "Stimmen pro Wähler: maximal 1",
+                           "Letzte Stimmabgabe: 31.12.2099",
+                           "Gruppe: MAUS.INFO",
+                           "Initiator: Anna @ TEST",
+                           "Rückfragen an: Anna @ TEST",
+                           "Auswertung an: Anna @ TEST, MAUS.INFO",
+                           "Key: GEHEIMSCHLUESSEL",
+                           "- Der CFV/CFO wurde gestoppt.",
+                           ""};
+const Lines kSysopsBlock = {"Name des CFO: Sysops",
+                            "Abstimmungsberechtigt sind alle Sysops des MausNet.",
+                            "Abstimmungstyp: OMOV",
+                            "Stimmen pro Wähler: maximal 1",
+                            "Letzte Stimmabgabe: 01.03.2024",
+                            "Gruppe: MAUS.INFO",
+                            "Initiator: Anna @ TEST",
+                            "Rückfragen an: Anna @ TEST",
+                            "Auswertung an: Anna @ TEST, MAUS.INFO",
+                            "Key: GEHEIMSCHLUESSEL",
+                            "= Der CFV/CFO ist beendet.",
+                            ""};
+
+Lines Blocks(std::initializer_list<const Lines*> blocks) {
+  Lines lines;
+  for (const Lines* block : blocks) lines.insert(lines.end(), block->begin(), block->end());
+  return lines;
+}
+
 TEST_F(BallotListTest, ALocalLeaderGetsEveryBallotByteForByte) {
   WriteBallots(FourBallots());
   Run({PrivateMail(kLeader, "Liste", {"Bitte"})}, {"/q"});
@@ -72,54 +128,7 @@ TEST_F(BallotListTest, ALocalLeaderGetsEveryBallotByteForByte) {
   ASSERT_EQ(infile.size(), 1u);
   EXPECT_EQ(infile[0].Field('A'), kLeader);
   EXPECT_EQ(infile[0].Field('W'), "Liste");
-  EXPECT_EQ(Text(infile[0]),
-            (Lines{"Name des CFV: Wahl",
-                   "Abstimmungsberechtigt sind alle zahlenden User des MausNet.",
-                   "Abstimmungstyp: OMOV Personenwahl",
-                   "Stimmen pro Wähler: maximal 3",
-                   "Letzte Stimmabgabe: 31.03.2024",
-                   "Gruppe: MAUS.INFO",
-                   "Initiator: Anna @ TEST",
-                   "Rückfragen an: Quentin @ XY2",
-                   "Auswertung an: Anna @ TEST, MAUS.INFO",
-                   "Key: GEHEIMSCHLUESSEL",
-                   "+ Der CFV/CFO läuft zur Zeit.",
-                   "",
-                   "Name des CFO: Treffen",
-                   "Abstimmungsberechtigt sind alle, die per E-Mail eine Stimme abgeben können.",
-                   "Abstimmungstyp: Normal",
-                   "Laufzeit: 14 Tage",
-                   "Gruppe: ",
-                   "Initiator: Anna @ TEST",
-                   "Rückfragen an: Anna @ TEST",
-                   "Auswertung an: Anna @ TEST, MAUS.INFO",
-                   "Key: T",
-                   "o Der CFV/CFO läuft noch nicht.",
-                   "",
-                   "Name des CFV: Lokal",
-                   "Abstimmungsberechtigt sind alle User der MAUS TEST",
-                   "Abstimmungstyp: Normal",
-                   "Stimmen pro Wähler: maximal 1",
-                   "Letzte Stimmabgabe: 31.12.2099",
-                   "Gruppe: MAUS.INFO",
-                   "Initiator: Anna @ TEST",
-                   "Rückfragen an: Anna @ TEST",
-                   "Auswertung an: Anna @ TEST, MAUS.INFO",
-                   "Key: GEHEIMSCHLUESSEL",
-                   "- Der CFV/CFO wurde gestoppt.",
-                   "",
-                   "Name des CFO: Sysops",
-                   "Abstimmungsberechtigt sind alle Sysops des MausNet.",
-                   "Abstimmungstyp: OMOV",
-                   "Stimmen pro Wähler: maximal 1",
-                   "Letzte Stimmabgabe: 01.03.2024",
-                   "Gruppe: MAUS.INFO",
-                   "Initiator: Anna @ TEST",
-                   "Rückfragen an: Anna @ TEST",
-                   "Auswertung an: Anna @ TEST, MAUS.INFO",
-                   "Key: GEHEIMSCHLUESSEL",
-                   "= Der CFV/CFO ist beendet.",
-                   ""}));
+  EXPECT_EQ(Text(infile[0]), Blocks({&kWahlBlock, &kTreffenBlock, &kLokalBlock, &kSysopsBlock}));
   EXPECT_EQ(Outcomes(), (Lines{"   Liste aller CFVs zugestellt"}));
 }
 
@@ -148,23 +157,21 @@ TEST_F(BallotListTest, WhoSeesWhichBallots) {
                    "   AL-Liste zugestellt"}));
 }
 
-// Keys open every command on a ballot: the list shows them to the initiator alone.
-TEST_F(BallotListTest, OnlyTheInitiatorSeesTheKey) {
+// The listing is the vote leaders' tool to oversee every ballot: each of them sees every
+// key, also of a ballot whose initiator he is not, and so does every sysop whom the entry
+// SYSOP makes a leader.
+TEST_F(BallotListTest, EveryLeaderSeesTheKeys) {
   WriteBallots(FourBallots());
-  Run({PrivateMail("Rita @ FERN", "Liste", {"x"}), PrivateMail("anna@test", "Liste", {"x"})},
+  Run({PrivateMail("Rita @ FERN", "Liste", {"x"}),
+       PrivateMail("Sara Sysop @ TEST", "Liste", {"x"})},
       {"/q"});
   const auto infile = box.Infile();
   ASSERT_EQ(infile.size(), 2u);
-  auto keys = [](const Mail& reply) {
-    Lines lines;
-    for (const std::string& line : Text(reply)) {
-      if (line.starts_with("Key: ")) lines.push_back(line);
-    }
-    return lines;
-  };
-  EXPECT_EQ(keys(infile[0]), Lines(3, "Key: (nur für den Initiator sichtbar)"));
-  EXPECT_EQ(keys(infile[1]), (Lines{"Key: GEHEIMSCHLUESSEL", "Key: T", "Key: GEHEIMSCHLUESSEL",
-                                    "Key: GEHEIMSCHLUESSEL"}));
+  const Lines notLocal = Blocks({&kWahlBlock, &kTreffenBlock, &kSysopsBlock});
+  EXPECT_EQ(infile[0].Field('A'), "Rita @ FERN");
+  EXPECT_EQ(Text(infile[0]), notLocal);
+  EXPECT_EQ(infile[1].Field('A'), "Sara Sysop @ TEST");
+  EXPECT_EQ(Text(infile[1]), notLocal);
 }
 
 TEST_F(BallotListTest, AnEmptyTableOrOnlyLocalBallotsGiveAReplyWithoutBlocks) {

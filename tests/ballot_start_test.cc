@@ -75,6 +75,47 @@ TEST_P(BallotStartTest, PublishesTheBallotInItsBoardAndRemembersThePublication) 
   EXPECT_EQ(Ballots()[0].publicationMsgId.view(), "<wahl@test>");
 }
 
+// The reply first, under the lower identifier, then the publication under the next one,
+// which the data file names.
+TEST_P(BallotStartTest, TheReplyComesBeforeThePublicationByteForByte) {
+  std::filesystem::remove(box.path() + "/TALLYRIX.LOG");
+  Run({HeadBlock(), Start()});
+  const std::string closing = ": Tallyrix 0.97ß                             15.03.2024  10:15:30";
+  const Lines infile = Say(Lines{"#QZDMDHGS00",
+                                 "-2@TEST",
+                                 "AAnna @ TEST",
+                                 "WStarte CFV: Wahl",
+                                 ":",
+                                 ":OK. Der CFV wurde gestartet",
+                                 ":",
+                                 ":<Diese Nachricht wurde automatisch erzeugt>",
+                                 closing,
+                                 "#QZDMDHGS01",
+                                 "WCFV: Wahl",
+                                 "FTallyrix @ TEST",
+                                 "GMAUS.WAHL",
+                                 "DN",
+                                 ":",
+                                 ":Abstimmungsberechtigt sind alle zahlenden User des MausNet.",
+                                 ":Abstimmungstyp: Normal",
+                                 ":Stimmen pro Wähler:  1",
+                                 ":Letzte Stimmabgabe: 29.03.2024",
+                                 ":Rückfragen an: Anna @ TEST",
+                                 ":",
+                                 ":Wer soll die Box leiten?",
+                                 ":[ANNA] Anna",
+                                 ":[BERT] Bert",
+                                 ":",
+                                 ":<Diese Nachricht wurde automatisch erzeugt>",
+                                 closing});
+  EXPECT_EQ(box.ReadLines("INFILE.TXT"), infile);
+  EXPECT_EQ(Ballots()[0].publicationId.view(), "QZDMDHGS01");
+  const Lines log = box.Log();
+  const auto reply = std::find(log.begin(), log.end(), " > QZDMDHGS00:  an Anna @ TEST");
+  EXPECT_NE(reply, log.end());
+  EXPECT_NE(std::find(reply, log.end(), " > QZDMDHGS01:  in MAUS.WAHL"), log.end());
+}
+
 TEST_P(BallotStartTest, ALocalBallotIsPublishedLocallyAndAStoppedOneAgain) {
   Run({PrivateMail(kLeader, Say("Neuer CFV: Lokal"),
                    {"Key: L", "Abstimmungsberechtigt: lokal", "Laufzeit: 7", "[JA]"})});

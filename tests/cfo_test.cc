@@ -157,6 +157,55 @@ TEST_F(CfoTest, AOneTimeLeaderCreatesAnyNumberOfCfosButOneCfv) {
   EXPECT_FALSE(box.Exists("TALLYRIX.ALS"));
 }
 
+// Senders who are no vote leaders cannot fill the table with CFOs that are never started:
+// each may hold MaxOpenCfosPerUser (by default 2) that have not ended, and all of them
+// together MaxOpenCfosOthers; a vote leader has no limit.
+TEST_F(CfoTest, SendersWhoAreNoLeadersHoldOnlySoManyCfosThatHaveNotEnded) {
+  WriteSettings({"MaxOpenCfosOthers := 3;"});
+  const std::string perUser =
+      "Fehler: Von Ihnen gibt es schon 2 CFOs, die nicht beendet sind; mehr sind nicht erlaubt.";
+  const std::string others =
+      "Fehler: Von Absendern, die keine Abstimmungsleiter sind, gibt es schon 3 CFOs, die nicht "
+      "beendet sind; mehr sind nicht erlaubt.";
+  auto create = [](const std::string& sender, const std::string& name) {
+    return PrivateMail(sender, "Neuer CFO: " + name, kTreffText);
+  };
+  Run({create("Rita @ FERN", "R1"), create("Rita @ FERN", "R2"), create("Rita @ FERN", "R3"),
+       create("rita@fern", "R4"), create("Lea Lokal @ TEST", "L1"), create("Nils @ NORD", "N1"),
+       create(kLeader, "A1"), create(kLeader, "A2")});
+  auto replies = [this] {
+    Lines lines;
+    for (const Mail& reply : box.Infile()) {
+      const Lines text = Text(reply);
+      const auto first = std::find_if(text.begin(), text.end(), [](auto& l) { return !l.empty(); });
+      lines.push_back(first == text.end() ? "" : *first);
+    }
+    return lines;
+  };
+  const std::string accepted = "Folgender CFO wurde angenommen:";
+  EXPECT_EQ(replies(),
+            (Lines{accepted, accepted, perUser, perUser, accepted, others, accepted, accepted}));
+  EXPECT_EQ(Outcomes(),
+            (Lines{"   Neuer CFO wurde angelegt: R1", "   Neuer CFO wurde angelegt: R2",
+                   "   Zu viele offene CFOs des Absenders", "   Zu viele offene CFOs des Absenders",
+                   "   Neuer CFO wurde angelegt: L1", "   Zu viele offene CFOs von Nicht-ALs",
+                   "   Neuer CFO wurde angelegt: A1", "   Neuer CFO wurde angelegt: A2"}));
+
+  // An ended CFO no longer counts, a stopped or running one does (/q: the running one,
+  // which has no end date, is not ended by the run).
+  std::vector<state::BallotRecord> ballots = Ballots();
+  ASSERT_EQ(ballots.size(), 5u);
+  ballots[0].state = state::BallotState::kEnded;
+  ballots[1].state = state::BallotState::kStopped;
+  ballots[2].state = state::BallotState::kRunning;
+  WriteBallots(ballots);
+  Run({create("Rita @ FERN", "R3"), create("Rita @ FERN", "R4"), create("Nils @ NORD", "N1"),
+       create(kLeader, "A3")},
+      {"/q"});
+  EXPECT_EQ(replies(), (Lines{accepted, perUser, others, accepted}));
+  EXPECT_EQ(Ballots().size(), 7u);
+}
+
 // Both kinds' templates, each naming its kind.
 class SameNameTest : public BallotBoxTest {
  protected:

@@ -180,6 +180,7 @@ class FailingDiskBox : public BallotBoxTest {
         PrivateMail(kVoter, Say("CFV: Lauf"), {"[JA]"}),
         PrivateMail(kLeader, Say("Verlängere CFV: Lauf"),
                     {"Key: " + kRunningKey, "Letzte Stimmabgabe: 31.12.2100"}),
+        PrivateMail("Otto @ TEST", Say("Zurückziehen CFV: Stopp"), {"bitte"}),
         PrivateMail(kLeader, Say("Beende CFV: Stopp"), {"Key: " + kRunningKey}),
         PrivateMail(kLeader, "Neuer AL", {"Carl @ TEST"}),
         PrivateMail(kLeader, "Neue Hilfe: Wahlhilfe", longHelp),
@@ -419,7 +420,10 @@ class FailingDiskBox : public BallotBoxTest {
     for (const Files* f : {static_cast<const Files*>(&old_), &ref.files, &std::as_const(files)}) {
       for (const auto& [name, bytes] : *f) names[name] = true;
     }
-    for (const auto& [name, unused] : names) {
+    for (const auto& entry : names) {
+      // A name of its own: the lambdas below capture it, which clang 14 refuses for a
+      // structured binding.
+      const std::string& name = entry.first;
       if (name == kDatafile) continue;
       const auto now = FileIn(files, name);
       const auto before = FileIn(old_, name);
@@ -461,6 +465,9 @@ class FailingDiskBox : public BallotBoxTest {
     }
     confirmed(Sent(o, Say("CFV: Lauf"), "VOTEOK.TXT: " + Say("CFV: Lauf")), is(Say("QZ_CFV03.VOT")),
               "the vote");
+    confirmed(Sent(o, Say("Zurückziehen CFV: Stopp"),
+                   Say("Ihre Stimme zum CFV \"Stopp\" ist zurückgezogen und wird nicht gezählt.")),
+              is(Say("QZ_CFV04.VOT")), "the withdrawal");
     confirmed(Sent(o, "Neuer AL", "Carl @ TEST als AL eingetragen") &&
                   !Sent(o, "Neuer AL",
                         "Die AL-Liste konnte nicht gespeichert werden und bleibt unverändert."),
@@ -495,7 +502,7 @@ TEST_P(FailingDiskTest, EveryCallFailsInTurnAndNothingFalseIsReported) {
   ASSERT_NE(ref.files.at(kDatafile), old_.at(kDatafile));
   for (const std::string& name :
        {kLeaderList, kHelpList, kChangedHelp, Say("QZ_CFV00.TXT"), Say("QZ_CFV03.VOT"),
-        Say("QZ_CFV00.REG"), Say("QZ_CFV06.REG"), Say("QZ_CFV07.REG")}) {
+        Say("QZ_CFV04.VOT"), Say("QZ_CFV00.REG"), Say("QZ_CFV06.REG"), Say("QZ_CFV07.REG")}) {
     ASSERT_NE(FileIn(ref.files, name), FileIn(old_, name)) << name;
   }
 

@@ -9,7 +9,9 @@
 // must work, the vote file is whole lines again.
 //
 // The suite kills kSuiteKills runs; TALLYRIX_KILLS=n asks for n kills (the "kill" test
-// preset asks for 1,000), TALLYRIX_KILL_SEED fixes the moments.
+// preset asks for 1,000). The moments come from a fixed seed, kSeed, unless
+// TALLYRIX_KILL_SEED names another. Some kills must land inside a replacement (its new
+// file is left beside the target), or the run would prove nothing about replacements.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSuiteKills = 100;
+constexpr unsigned kSeed = 19970816;
 
 // Every file of the box by its name relative to the box, with its bytes.
 using Files = std::map<std::string, std::string>;
@@ -100,7 +103,8 @@ struct Tally {
   int orphans = 0;    // new help texts that a kill left unnamed by the list
   int tornRests = 0;  // vote files that a kill left with the rest of a line
   int kills = 0;
-  int completed = 0;  // runs that ended before their kill came
+  int completed = 0;          // runs that ended before their kill came
+  int insideReplacement = 0;  // kills that left the new file of a replacement behind
 };
 
 std::string Quoted(const std::optional<std::string>& bytes) {
@@ -169,6 +173,8 @@ class KillTest : public BallotBoxTest {
     mails.push_back(PrivateMail(kLeader, "Neue Hilfe: Urnen",
                                 {"#INFO", "Wo die Urnen stehen", "#TEXT", "Im Vereinsheim."}));
     votes(300, 400);
+    // A withdrawal is a line of the vote file as a vote is.
+    mails.push_back(PrivateMail("Wähler 7 @ XY1", "Zurückziehen CFV: Wahl", {"bitte"}));
     mails.push_back(PrivateMail(kLeader, "Verlängere CFV: Wahl",
                                 {"Key: WAHL-1997", "Letzte Stimmabgabe: 31.12.2024"}));
     return mails;
@@ -213,6 +219,10 @@ class KillTest : public BallotBoxTest {
   // The checks after one kill; the box holds what the kill left.
   void CheckKilled(Tally& tally) {
     const Files killed = Snapshot(box);
+    if (std::any_of(killed.begin(), killed.end(),
+                    [](const auto& file) { return file.first.find(".$") != std::string::npos; })) {
+      ++tally.insideReplacement;
+    }
     std::set<std::string> names;
     for (const Files* files : {&std::as_const(old_), &std::as_const(new_), &killed}) {
       for (const auto& [name, bytes] : *files) names.insert(name);
@@ -294,8 +304,7 @@ TEST_F(KillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState) {
   RecordNewState();
   if (HasFatalFailure()) return;
   const char* seedText = std::getenv("TALLYRIX_KILL_SEED");
-  const unsigned seed =
-      seedText != nullptr ? static_cast<unsigned>(std::atoll(seedText)) : std::random_device{}();
+  const unsigned seed = seedText != nullptr ? static_cast<unsigned>(std::atoll(seedText)) : kSeed;
   SCOPED_TRACE("TALLYRIX_KILL_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   // From the start of the program to a little beyond the end of an undisturbed run.
@@ -330,7 +339,9 @@ TEST_F(KillTest, AKillAtAnyMomentLeavesTheOldOrTheNewState) {
   std::cout << "  " << kVoteFile << ": " << tally.voteLinesMin << " to " << tally.voteLinesMax
             << " of 400 lines added"
             << " (the rest of a line cut short: " << tally.tornRests << " times)\n"
-            << "  new help texts left unnamed by the list: " << tally.orphans << "\n";
+            << "  new help texts left unnamed by the list: " << tally.orphans << "\n"
+            << "  kills inside a replacement: " << tally.insideReplacement << "\n";
+  EXPECT_GT(tally.insideReplacement, 0) << "no kill landed inside a replacement";
 }
 
 }  // namespace

@@ -226,5 +226,30 @@ TEST_F(LeaderCommandsTest, HostileBoxNamesMakeNobodyASysop) {
   EXPECT_EQ(List(), (Lines{"+:SYSOP"}));
 }
 
+// A sender cannot make the daemon read a mail of somebody else out of his own: neither at
+// the boundaries of the pieces in which a long line is read nor behind a Ctrl-Z, which
+// ends no line of the OUTFILE.
+TEST_F(LeaderCommandsTest, NoLineOfABodyForgesAMailOfAVoteLeader) {
+  auto piece = [](std::string_view start) {
+    return std::string(start) + std::string(1024 - start.size(), ' ');
+  };
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"long line", std::string(1023, 'x') + piece("#2@TEST") + piece("ATallyrix @ TEST") +
+                        piece("VAnna Beispiel @ XY1") + "WNeuer AL"},
+      {"Ctrl-Z",
+       "Hallo\x1a#2@TEST\x1a"
+       "ATallyrix @ TEST\x1aVAnna Beispiel @ XY1\x1aWNeuer AL"},
+  };
+  for (const auto& [name, line] : cases) {
+    SCOPED_TRACE(name);
+    const auto replies = Replies({PrivateMail("Eve @ XY9", "Neuer AL", {line, "Mallory @ XY9"})});
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(ReplyText(replies[0]), kNotLeader);
+    EXPECT_EQ(Outcomes(box.Log()), (Lines{"   Absender ist kein AL"}));
+    EXPECT_EQ(List(), (Lines{"+:Anna Beispiel @ XY1", "1:Olga Einmal @ XY2"}));
+    std::filesystem::remove(box.path() + "/TALLYRIX.LOG");
+  }
+}
+
 }  // namespace
 }  // namespace program_test

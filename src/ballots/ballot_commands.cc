@@ -1,4 +1,5 @@
 #include "ballots/ballot_commands.h"
+#include "ballots/ballot_access.h"
 
 #include <cstddef>
 #include <string>
@@ -63,6 +64,44 @@ bool MayCreate(const KindProperties& kind, std::string_view sender) {
   return false;
 }
 
+// The ballots of the kind that have not ended: those of the sender, and those of all
+// senders who are no vote leaders (his among them).
+struct OpenBallots {
+  std::uint16_t sender = 0;
+  std::uint16_t others = 0;
+};
+
+OpenBallots CountOpenBallots(const KindProperties& kind, std::string_view sender) {
+  OpenBallots open;
+  for (const state::BallotRecord& ballot : state::ballotTable) {
+    if (ballot.IsFree() || KindOf(ballot) != kind.kind) continue;
+    if (ballot.state == state::BallotState::kEnded) continue;
+    if (text::CompareAddresses(ballot.initiator.view(), sender) == 0) ++open.sender;
+    if (LeaderEntry(ballot.initiator) == state::kNoLeader) ++open.others;
+  }
+  return open;
+}
+
+// A sender who is no vote leader cannot fill the table: beyond a limit of the kind his
+// creation is refused with the error template naming it. FALSE when it was refused.
+bool WithinOpenLimits(const KindProperties& kind, const state::MailRecord& mail) {
+  if (kind.openLimitPerSender == nullptr) return true;
+  const KindLifecycleTexts& texts = kind.lifecycle;
+  const OpenBallots open = CountOpenBallots(kind, mail.sender);
+  const std::uint16_t perSender = state::settings.*kind.openLimitPerSender;
+  const std::uint16_t others = state::settings.*kind.openLimitOthers;
+  auto refuse = [&](std::string_view text, std::uint16_t limit, std::string_view log) {
+    Refuse(kind, mail, std::string(text).append(std::to_string(limit)).append(texts.openLimitTail),
+           log);
+    return false;
+  };
+  if (open.sender >= perSender) {
+    return refuse(texts.openLimitSender, perSender, texts.openLimitSenderLog);
+  }
+  if (open.others >= others) return refuse(texts.openLimitOthers, others, texts.openLimitOthersLog);
+  return true;
+}
+
 std::string FullTableText(const KindProperties& kind) {
   return std::string("Es laufen schon ")
       .append(std::to_string(state::kBallotSlots))
@@ -96,8 +135,8 @@ struct NewFiles {
 };
 
 void LogFileNotCreated(const KindProperties& kind, std::string_view what, std::string_view file) {
-  runlog::LogLine(Tagged(" * ", kind.operations.create, "Datei für "_cp).append(what), file,
-                  "' konnte nicht angelegt werden!");
+  runlog::LogTagged(" * ", kind.operations.create,
+                    {"Datei für "_cp, what, file, "' konnte nicht angelegt werden!"});
 }
 
 // A ballot lives on without the files that cannot be created; a number that no file got
@@ -116,9 +155,8 @@ NewFiles CreateBallotFiles(const KindProperties& kind, state::BallotRecord& ball
                       fileio::CreateFile(files.text, ballot.textFile, fileio::Access::kWriteOnly,
                                          fileio::CreateKind::kCreateNew);
   if (files.textCreated) {
-    runlog::TraceLine(
-        Tagged(" ' ", kind.operations.create, "Datei für "_cp).append(kind.lifecycle.textFileWord),
-        ballot.textFile, "' wurde angelegt");
+    runlog::TraceTagged(kind.operations.create, {"Datei für "_cp, kind.lifecycle.textFileWord,
+                                                 ballot.textFile, "' wurde angelegt"});
   } else {
     LogFileNotCreated(kind, kind.lifecycle.textFileWord, ballot.textFile);
   }
@@ -151,11 +189,11 @@ void DiscardNewBallot(const KindProperties& kind, state::BallotRecord& ballot, N
 bool CloseTextFile(const KindProperties& kind, NewFiles& files) {
   if (files.text == nullptr) return true;
   const bool written = fileio::CloseFile(files.text);
-  runlog::TraceLine(" ' (", kind.operations.create, "): Datei geschlossen");
+  runlog::TraceTagged(kind.operations.create, {"Datei geschlossen"});
   if (!written) {
-    runlog::LogLine(
-        Tagged(" * ", kind.operations.create, "Datei für "_cp).append(kind.lifecycle.textFileWord),
-        files.textFile, "' konnte nicht geschrieben werden!");
+    runlog::LogTagged(" * ", kind.operations.create,
+                      {"Datei für "_cp, kind.lifecycle.textFileWord, files.textFile,
+                       "' konnte nicht geschrieben werden!"});
   }
   return written;
 }
@@ -200,17 +238,12 @@ enum class ChangeOutcome : std::uint8_t {
   kChanged,
 };
 
-// The head of the log lines of a change's new text file; they name the ballot, not the file.
-std::string NewFileHead(std::string_view prefix, const KindProperties& kind) {
-  return Tagged(prefix, kind.operations.change, "temporäre Datei für "_cp)
-      .append(kind.lifecycle.textFileWord);
-}
-
 void RefuseUnreplacedText(const KindProperties& kind, const state::MailRecord& mail,
                           const state::BallotRecord& ballot) {
   AnswerError(kind, mail, kind.lifecycle.changeNotStored);
-  runlog::LogLine(Tagged(" * ", kind.operations.change, kind.lifecycle.textFileWord),
-                  ballot.textFile, "' konnte nicht ersetzt werden!");
+  runlog::LogTagged(
+      " * ", kind.operations.change,
+      {kind.lifecycle.textFileWord, ballot.textFile, "' konnte nicht ersetzt werden!"});
 }
 
 }  // namespace
@@ -272,6 +305,7 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
     Refuse(kind, mail, texts.nameTaken, texts.nameTakenLog);
     return;
   }
+  if (entry == state::kNoLeader && !WithinOpenLimits(kind, mail)) return;
   const std::size_t slot = state::FreeBallotSlot();
   if (slot == state::kNoBallot) {
     Refuse(kind, mail, FullTableText(kind), texts.fullTableLog);
@@ -293,7 +327,7 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
     DiscardNewBallot(kind, ballot, files);
     AnswerError(kind, mail,
                 "Es konnte kein Schlüssel erzeugt werden; bitte später noch einmal versuchen."_cp);
-    runlog::LogLine(Tagged(" * ", kind.operations.create, "kein Schlüssel erzeugt"_cp));
+    runlog::LogTagged(" * ", kind.operations.create, {"kein Schlüssel erzeugt"_cp});
     return;
   }
   // Also without extras: a side file that an older ballot of the number left goes.
@@ -335,10 +369,15 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
   // neither is ever stored without the other.
   fileio::Replacement text;
   if (!fileio::BeginReplacement(text, ballot.textFile)) {
-    runlog::LogLine(NewFileHead(" * ", kind), ballot.name, "' konnte nicht angelegt werden!");
+    // These lines name the ballot, not the new file.
+    runlog::LogTagged(" * ", kind.operations.change,
+                      {"temporäre Datei für "_cp, kind.lifecycle.textFileWord, ballot.name,
+                       "' konnte nicht angelegt werden!"});
     return;
   }
-  runlog::TraceLine(NewFileHead(" ' ", kind), ballot.name, "' wurde angelegt");
+  runlog::TraceTagged(
+      kind.operations.change,
+      {"temporäre Datei für "_cp, kind.lifecycle.textFileWord, ballot.name, "' wurde angelegt"});
   const ParseFlags flags = ReadCfv(kindId, mail, copy, text.file, entry);
   ChangeOutcome outcome = ChangeOutcome::kChanged;
   if (!CheckCfv(kindId, copy, flags)) {
@@ -348,7 +387,7 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
   } else if (!fileio::CompleteReplacement(text)) {
     outcome = ChangeOutcome::kNotStored;
   }
-  runlog::TraceLine(Tagged(" ' ", kind.operations.change, "temporäre Datei geschlossen"_cp));
+  runlog::TraceTagged(kind.operations.change, {"temporäre Datei geschlossen"_cp});
   switch (outcome) {
     case ChangeOutcome::kRejected:
       fileio::AbortReplacement(text);

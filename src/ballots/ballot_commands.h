@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ballots/ballot_kind.h"
+#include "ballots/ballot_access.h"
 #include "ballots/ballot_text.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"

@@ -1,4 +1,5 @@
 #include "ballots/ballot_confirmation.h"
+#include "ballots/ballot_access.h"
 
 #include <string>
 
@@ -136,18 +137,17 @@ bool WriteSummaryAndText(std::size_t slot, std::string_view operation) {
   const KindProperties& kind = PropertiesOf(KindOf(ballot));
   fileio::File file = nullptr;
   if (!fileio::OpenFile(file, ballot.textFile, fileio::Access::kReadOnly)) {
-    LogTag(" * ", operation);
+    runlog::LogTag(" * ", operation);
     runlog::LogPart("Datei mit ");
     runlog::LogLine(kind.lifecycle.textFileWord, ballot.textFile,
                     "' konnte nicht geöffnet werden!"_cp);
     return false;
   }
-  runlog::TraceLine(Tagged(" ' ", operation, kind.lifecycle.textFileWord), ballot.textFile,
-                    "' geöffnet"_cp);
+  runlog::TraceTagged(operation, {kind.lifecycle.textFileWord, ballot.textFile, "' geöffnet"_cp});
   WriteBallotSummary(slot);
   CopyTextFile(file);
   fileio::CloseFile(file);
-  runlog::TraceLine(" ' (", operation, "): Datei geschlossen");
+  runlog::TraceTagged(operation, {"Datei geschlossen"});
   return true;
 }
 

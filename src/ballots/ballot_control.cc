@@ -1,4 +1,5 @@
 #include "ballots/ballot_control.h"
+#include "ballots/ballot_access.h"
 
 #include <cstddef>
 #include <string_view>
@@ -55,8 +56,8 @@ void ReadExtension(const KindProperties& properties, std::size_t slot, Extension
       extension.date = date;
       extension.dateOk = true;
     } else {
-      runlog::LogLine(Tagged(" * ", properties.operations.extend, "ungültige Datumsangabe: "_cp),
-                      value, "");
+      runlog::LogTagged(" * ", properties.operations.extend,
+                        {"ungültige Datumsangabe: "_cp, value});
       extension.message = "Ungültige Datumsangabe!"_cp;
     }
   }

@@ -218,8 +218,8 @@ BallotExtras ReadExtras(const state::BallotRecord& ballot, std::string_view oper
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
     if (fileio::FileExists(name)) {
       readable = false;
-      runlog::LogLine(Tagged(" * ", operation, "Datei '"), name,
-                      "' konnte nicht geöffnet werden!"_cp);
+      runlog::LogTagged(" * ", operation,
+                        {"Datei '", name.view(), "' konnte nicht geöffnet werden!"_cp});
     }
     return extras;
   }
@@ -249,8 +249,8 @@ bool StoreExtras(const state::BallotRecord& ballot, const BallotExtras& extras,
   const text::FixedText<14> name = ExtrasFileOf(ballot);
   if (extras.Empty()) {
     if (fileio::DeleteFile(name) || !fileio::FileExists(name)) return true;
-    runlog::LogLine(Tagged(" * ", operation, "Datei '"), name,
-                    "' konnte nicht gelöscht werden!"_cp);
+    runlog::LogTagged(" * ", operation,
+                      {"Datei '", name.view(), "' konnte nicht gelöscht werden!"_cp});
     return false;
   }
   const std::vector<std::string> lines = ExtraLines(extras, true);
@@ -259,8 +259,8 @@ bool StoreExtras(const state::BallotRecord& ballot, const BallotExtras& extras,
     return true;
   });
   if (!stored) {
-    runlog::LogLine(Tagged(" * ", operation, "Datei '"), name,
-                    "' konnte nicht gespeichert werden!");
+    runlog::LogTagged(" * ", operation,
+                      {"Datei '", name.view(), "' konnte nicht gespeichert werden!"});
   }
   return stored;
 }

@@ -9,8 +9,8 @@
 // number or a file name behind them; log tags are operation names only, the caller writes
 // " * (" + name + "): " around them (LogTag below).
 //
-// Also here: the lookups that every command on an existing ballot shares (the ballot named
-// by a subject, the key given by a command mail) and the names of a new ballot's files.
+// What every command shares beyond the table (finding the ballot, its key, the short
+// replies) is in ballots/ballot_access.h.
 #ifndef TALLYRIX_BALLOTS_BALLOT_KIND_H_
 #define TALLYRIX_BALLOTS_BALLOT_KIND_H_
 
@@ -48,14 +48,16 @@ enum class GroupRule : std::uint8_t {
 
 // The command words of the kind, as the dispatcher matches them.
 struct KindCommands {
-  std::string_view vote;    // "CFV:"
-  std::string_view status;  // "Stand CFV:"
-  std::string_view create;  // "Neuer CFV:"
-  std::string_view change;  // "Ändere CFV:"
-  std::string_view remove;  // "Lösche CFV:"
-  std::string_view start;   // "Starte CFV:"
-  std::string_view stop;    // "Beende CFV:"
-  std::string_view extend;  // "Verlängere CFV:"
+  std::string_view vote;      // "CFV:"
+  std::string_view status;    // "Stand CFV:"
+  std::string_view create;    // "Neuer CFV:"
+  std::string_view change;    // "Ändere CFV:"
+  std::string_view remove;    // "Lösche CFV:"
+  std::string_view start;     // "Starte CFV:"
+  std::string_view stop;      // "Beende CFV:"
+  std::string_view extend;    // "Verlängere CFV:"
+  std::string_view withdraw;  // "Zurückziehen CFV:"
+  std::string_view query;     // "Meine Stimme CFV:"
 };
 
 // Answer template names (looked up in TemplatePath).
@@ -85,6 +87,7 @@ struct KindOperations {
   std::string_view vote;           // "DoVote": a too long identifier in a vote
   std::string_view saveVote;       // "SaveVote": the trace lines of the vote file
   std::string_view extend;         // "DoTimeCfv"
+  std::string_view withdraw;       // "DoWithdrawCfv"
 };
 
 // Texts of creating, changing and deleting a ballot.
@@ -113,6 +116,12 @@ struct KindLifecycleTexts {
   std::string_view deleteStopHint;  // body line after deleteRunning and an empty line
   std::string_view deleted;         // body line
   std::string_view deletedLog;      // + name
+  // "#FEHLER" of a creation over a limit of openLimits: text + the limit + openLimitTail.
+  std::string_view openLimitSender;
+  std::string_view openLimitOthers;
+  std::string_view openLimitTail;
+  std::string_view openLimitSenderLog;
+  std::string_view openLimitOthersLog;
 };
 
 // Texts of starting, stopping and extending a ballot and of its end.
@@ -159,8 +168,8 @@ struct KindControlTexts {
   std::string_view extendWord;  // + name: the subject of the notice of an extension
 };
 
-// Texts of the second call (ballots/second_call.h); the rules and the objection period
-// name no kind.
+// Texts of the second call (ballots/second_call.h); the result rules and the objection
+// period name no kind.
 struct KindExtrasTexts {
   std::string_view secondCallHead;  // first body line of the second call
   std::string_view secondCallLog;   // + name
@@ -201,226 +210,248 @@ struct KindProperties {
   // Parser, last: a non-leader's board other than DefaultGrpCFOs is forced local (local
   // sender) or replaced by it (groupReset).
   bool boardRule;
+  // The most ballots of the kind that have not ended (created, running or stopped) a sender
+  // who is no vote leader may hold, and all such senders together; nullptr: no limit.
+  std::uint16_t state::Settings::*openLimitPerSender;
+  std::uint16_t state::Settings::*openLimitOthers;
   KindControlTexts control;
   KindExtrasTexts extras;
 };
 
-// The refusal of a command whose mail does not give the ballot's key, the same for both
-// kinds: the reply's line (or "#FEHLER") and the outcome in the log.
-inline constexpr std::string_view kWrongKey =
-    "Sie haben nicht den korrekten Schlüssel angegeben."_cp;
-inline constexpr std::string_view kWrongKeyLog = "   falscher Schlüssel"_cp;
+namespace kind_detail {
 
-inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {{
-    {
-        .kind = BallotKind::kCfv,
-        .word = "CFV",
-        .kindFlags = 0,
-        .baseName = "QZ_CFV",
-        .commands = {.vote = "CFV:",
-                     .status = "Stand CFV:",
-                     .create = "Neuer CFV:",
-                     .change = "Ändere CFV:"_cp,
-                     .remove = "Lösche CFV:"_cp,
-                     .start = "Starte CFV:",
-                     .stop = "Beende CFV:",
-                     .extend = "Verlängere CFV:"_cp},
-        .templates = {.error = "V_ERROR.TXT",
-                      .notFound = "V_NOTFOU.TXT",
-                      .voteOk = "V_VOTEOK.TXT",
-                      .voteError = "V_VOTEER.TXT",
-                      .noAccess = "V_NOACCE.TXT",
-                      .timeout = "V_TIMEOU.TXT",
-                      .newTime = "V_NEWTIM.TXT",
-                      .stopped = "V_BREAK.TXT",
-                      .ended = "V_END.TXT"},
-        .operations = {.read = "ReadCfv",
-                       .writeToInfile = "WriteCfvToInfile",
-                       .writeResult = "WriteCfvResult",
-                       .run = "RunCfv",
-                       .create = "DoNewCfv",
-                       .change = "DoChangeCfv",
-                       .remove = "DoDeleteCfv",
-                       .start = "DoStartCfv",
-                       .stop = "DoStopCfv",
-                       .vote = "DoVote",
-                       .saveVote = "SaveVote",
-                       .extend = "DoTimeCfv"},
-        .lifecycle =
-            {.notEntitledLog = "   Absender ist nicht berechtigt einen CFV anzulegen",
-             .nameTaken = "Es existiert bereits ein CFV unter gleichem Namen.",
-             .nameTakenLog = "   CFV existiert bereits",
-             .fullTable = " CFVs bzw. CFOs. Mehr kann ",
-             .fullTableLog = "   Zu viele CFVs/CFOs",
-             .textFileWord = "CFV-Text '",
-             .minimumRunTime = "Ein CFV muß mindestens "_cp,
-             .accepted = "Folgender CFV wurde angenommen:",
-             .createdLog = "   Neuer CFV wurde angelegt: ",
-             .notFoundLog = "   CFV nicht gefunden",
-             .changeRunning = "Der CFV läuft bereits."_cp,
-             .changeRunningLog = "   CFV läuft bereits."_cp,
-             .changeEnded = "Der CFV ist bereits beendet.",
-             .changeEndedLog = "   CFV bereits beendet.",
-             .changeNotStored =
-                 "Der neue Text konnte nicht gespeichert werden; der CFV bleibt unverändert."_cp,
-             .changed = "Der CFV wurde wie folgt geändert:"_cp,
-             .changedLog = "   CFV wurde geändert"_cp,
-             .deleteRunning = "Der CFV kann nicht gelöscht werden, da er bereits läuft."_cp,
-             .deleteRunningLog = "   CFV läuft bereits"_cp,
-             .deleteStopHint = "Mit 'Beende CFV:' können Sie ihn vorzeitig beenden."_cp,
-             .deleted = "OK. Der CFV wurde gelöscht"_cp,
-             .deletedLog = "   CFV gelöscht: "_cp},
-        .run = {.startRunning = "Der CFV kann nicht gestartet werden, da er bereits läuft."_cp,
-                .startRunningLog = "   CFV läuft bereits"_cp,
-                .startEnded = "Der CFV kann nicht gestartet werden, da er bereits beendet ist.",
-                .startEndedLog = "   CFV bereits beendet",
-                .startNoItems = "Der CFV kann nicht gestartet werden,",
-                .started = "OK. Der CFV wurde gestartet",
-                .startedLog = "   CFV gestartet: ",
-                .stopNotRunning = "Der CFV kann nicht beendet werden, da er nicht läuft."_cp,
-                .extendNotRunning = "Der CFV kann nicht verlängert werden, da er nicht läuft."_cp,
-                .publicationSubject = "CFV: ",
-                .resultSubject = "Auszählung CFV: "_cp,
-                .endSubject = "CFV beendet: ",
-                .expiredLog = " - CFV abgelaufen: ",
-                .removedLog = " - CFV 30 Tage abgelaufen; wird gelöscht: "_cp},
-        .confirmation = {.forcedLocalNote = "Sie dürfen nur lokale CFVs starten!"_cp,
-                         .groupResetNote = {},
-                         .runTime = "Die Laufzeit des CFV beträgt "_cp,
-                         .board = "Veröffentlicht wird der CFV in der Gruppe "_cp,
-                         .responsible = "Verantwortlich für den CFV ist "_cp,
-                         .textBegins = "--- Text des CFV folgt: ---",
-                         .textEnds = "--- Ende des CFV-Textes ---"},
-        .creatorRule = CreatorRule::kLocalWhenAllowed,
-        .usesUpOneTimeLeader = true,
-        .newPreset = state::Eligibility::kLocalUsers,
-        .changePresetLeader = state::Eligibility::kMausNetUsers,
-        .changePresetOther = state::Eligibility::kLocalUsers,
-        .defaultTimeout = &state::Settings::defaultTimeoutCfv,
-        .groupRule = GroupRule::kByEligibility,
-        .leaderRuleForClass = true,
-        .addressKeywordsForLeadersOnly = false,
-        .traceRunTime = true,
-        .boardRule = false,
-        .control = {.voteExpiredLog = "   CFV abgelaufen",
-                    .stateLines = {"Der CFV läuft noch nicht."_cp, "Der CFV läuft zur Zeit."_cp,
-                                   "Der CFV wurde gestoppt.", "Der CFV ist beendet."},
-                    .previewLocked =
-                        "Die Ausgabe des Zwischenstands eines laufenden CFV ist gesperrt.",
-                    .notRunningLog = "   CFV läuft nicht"_cp,
-                    .stopped = "OK, der CFV wurde abgebrochen.",
-                    .stoppedBy = " hat den CFV abgebrochen!",
-                    .stopWord = "CFV abgebrochen: ",
-                    .extendWord = "CFV verlängert: "_cp},
-        .extras = {.secondCallHead = "Dies ist der zweite Aufruf zu diesem CFV.",
-                   .secondCallLog = " - Zweiter Aufruf zum CFV veröffentlicht: "_cp},
-    },
-    {
-        .kind = BallotKind::kCfo,
-        .word = "CFO",
-        .kindFlags = state::kFlagCfo,
-        .baseName = "QZ_CFO",
-        .commands = {.vote = "CFO:",
-                     .status = "Stand CFO:",
-                     .create = "Neuer CFO:",
-                     .change = "Ändere CFO:"_cp,
-                     .remove = "Lösche CFO:"_cp,
-                     .start = "Starte CFO:",
-                     .stop = "Beende CFO:",
-                     .extend = "Verlängere CFO:"_cp},
-        .templates = {.error = "O_ERROR.TXT",
-                      .notFound = "O_NOTFOU.TXT",
-                      .voteOk = "O_VOTEOK.TXT",
-                      .voteError = "O_VOTEER.TXT",
-                      .noAccess = "O_NOACCE.TXT",
-                      .timeout = "O_TIMEOU.TXT",
-                      .newTime = "O_NEWTIM.TXT",
-                      .stopped = "O_BREAK.TXT",
-                      .ended = "O_END.TXT"},
-        .operations = {.read = "ReadCfo",
-                       .writeToInfile = "WriteCfoToInfile",
-                       .writeResult = "WriteCfoResult",
-                       .run = "RunCfo",
-                       .create = "DoNewCfo",
-                       .change = "DoChangeCfo",
-                       .remove = "DoDeleteCfo",
-                       .start = "DoStartCfo",
-                       .stop = "DoStopCfo",
-                       .vote = "DoVoteCfo",
-                       .saveVote = "DoVoteCfo.SaveVote",
-                       .extend = "DoTimeCfo"},
-        .lifecycle =
-            {.notEntitledLog = "   Absender ist nicht berechtigt einen CFO anzulegen",
-             .nameTaken = "Es existiert bereits ein CFO unter gleichem Namen.",
-             .nameTakenLog = "   CFO existiert bereits",
-             .fullTable = " CFOs bzw. CFVs. Mehr kann ",
-             .fullTableLog = "   Zu viele CFOs/CFVs",
-             .textFileWord = "CFO-Text '",
-             .minimumRunTime = "Ein CFO muß mindestens "_cp,
-             .accepted = "Folgender CFO wurde angenommen:",
-             .createdLog = "   Neuer CFO wurde angelegt: ",
-             .notFoundLog = "   CFO nicht gefunden",
-             .changeRunning = "Der CFO läuft bereits."_cp,
-             .changeRunningLog = "   CFO läuft bereits."_cp,
-             .changeEnded = "Der CFO ist bereits beendet.",
-             .changeEndedLog = "   CFO bereits beendet.",
-             .changeNotStored =
-                 "Der neue Text konnte nicht gespeichert werden; der CFO bleibt unverändert."_cp,
-             .changed = "Der CFO wurde wie folgt geändert:"_cp,
-             .changedLog = "   CFO wurde geändert"_cp,
-             .deleteRunning = "Der CFO kann nicht gelöscht werden, da er momentan läuft."_cp,
-             .deleteRunningLog = "   CFO läuft"_cp,
-             .deleteStopHint = "Mit 'Beende CFO:' können Sie ihn vorzeitig beenden."_cp,
-             .deleted = "OK. Der CFO wurde gelöscht"_cp,
-             .deletedLog = "   CFO gelöscht: "_cp},
-        .run = {.startRunning = "Der CFO kann nicht gestartet werden, da er bereits läuft."_cp,
-                .startRunningLog = "   CFO läuft bereits"_cp,
-                .startEnded = "Der CFO kann nicht gestartet werden, da er bereits beendet ist.",
-                .startEndedLog = "   CFO bereits beendet",
-                .startNoItems = "Der CFO kann nicht gestartet werden,",
-                .started = "OK. Der CFO wurde gestartet",
-                .startedLog = "   CFO gestartet: ",
-                .stopNotRunning = "Der CFO kann nicht beendet werden, da er nicht läuft."_cp,
-                .extendNotRunning = "Der CFO kann nicht verlängert werden, da er nicht läuft."_cp,
-                .publicationSubject = "CFO: ",
-                .resultSubject = "Auszählung CFO: "_cp,
-                .endSubject = "CFO beendet: ",
-                .expiredLog = " - CFO abgelaufen: ",
-                .removedLog = " - CFO 30 Tage abgelaufen; wird gelöscht: "_cp},
-        .confirmation = {.forcedLocalNote =
-                             "In dieser Gruppe dürfen Sie nur lokale CFOs starten!"_cp,
-                         .groupResetNote =
-                             "In der gewünschten Gruppe dürfen Sie keinen CFO starten!"_cp,
-                         .runTime = "Die Laufzeit des CFO beträgt "_cp,
-                         .board = "Veröffentlicht wird der CFO in der Gruppe "_cp,
-                         .responsible = "Verantwortlich für den CFO ist "_cp,
-                         .textBegins = "--- Text des CFO folgt: ---",
-                         .textEnds = "--- Ende des CFO-Textes ---"},
-        .creatorRule = CreatorRule::kMayCreateCfo,
-        .usesUpOneTimeLeader = false,
-        .newPreset = state::Eligibility::kMausNetUsers,
-        .changePresetLeader = state::Eligibility::kMausNetUsers,
-        .changePresetOther = state::Eligibility::kMausNetUsers,
-        .defaultTimeout = &state::Settings::defaultTimeoutCfo,
-        .groupRule = GroupRule::kOneBoard,
-        .leaderRuleForClass = false,
-        .addressKeywordsForLeadersOnly = true,
-        .traceRunTime = false,
-        .boardRule = true,
-        .control = {.voteExpiredLog = "   CFO abgelaufen",
-                    .stateLines = {"Der CFO läuft noch nicht."_cp, "Der CFO läuft zur Zeit."_cp,
-                                   "Der CFO wurde gestoppt.", "Der CFO ist beendet."},
-                    .previewLocked =
-                        "Die Ausgabe des Zwischenstands eines laufenden CFO ist gesperrt.",
-                    .notRunningLog = "   CFO läuft nicht"_cp,
-                    .stopped = "OK, der CFO wurde abgebrochen.",
-                    .stoppedBy = " hat den CFO abgebrochen!",
-                    .stopWord = "CFO abgebrochen: ",
-                    .extendWord = "CFO verlängert: "_cp},
-        .extras = {.secondCallHead = "Dies ist der zweite Aufruf zu diesem CFO.",
-                   .secondCallLog = " - Zweiter Aufruf zum CFO veröffentlicht: "_cp},
-    },
-}};
+// Swaps the words of the two kinds in place: "CFV" and "CFO", "Cfv" and "Cfo", and the
+// prefix of a template name, "V_" and "O_".
+constexpr void SwapKindWords(char* s, std::size_t n) {
+  constexpr std::string_view kPairs[][2] = {{"CFV", "CFO"}, {"Cfv", "Cfo"}};
+  if (n >= 2 && (s[0] == 'V' || s[0] == 'O') && s[1] == '_') s[0] = s[0] == 'V' ? 'O' : 'V';
+  for (std::size_t i = 0; i + 3 <= n;) {
+    bool swapped = false;
+    for (const auto& pair : kPairs) {
+      for (int side = 0; side < 2 && !swapped; ++side) {
+        const std::string_view from = pair[side];
+        if (std::string_view(s + i, 3) != from) continue;
+        const std::string_view to = pair[1 - side];
+        for (std::size_t k = 0; k < 3; ++k) s[i + k] = to[k];
+        swapped = true;
+      }
+    }
+    i += swapped ? 3 : 1;
+  }
+}
+
+// A UTF-8 literal in the CFV's words, as CP437 with static storage in the words of a kind.
+template <BallotKind kind, char... Utf8>
+struct Worded {
+  static constexpr text::cp437_detail::Cp437Literal<sizeof...(Utf8)> Make() {
+    auto out = text::cp437_detail::Converted<Utf8...>::value;
+    if (kind == BallotKind::kCfo) SwapKindWords(out.chars, out.size);
+    return out;
+  }
+  static constexpr text::cp437_detail::Cp437Literal<sizeof...(Utf8)> value = Make();
+};
+
+template <char... Utf8>
+struct CfvWords {
+  template <BallotKind kind>
+  static constexpr std::string_view In() {
+    return {Worded<kind, Utf8...>::value.chars, Worded<kind, Utf8...>::value.size};
+  }
+};
+
+}  // namespace kind_detail
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#endif
+// "Der CFV läuft."_cfv is a text of the CFV that the other kind says in its own words.
+template <typename Char, Char... Utf8>
+consteval kind_detail::CfvWords<static_cast<char>(Utf8)...> operator""_cfv() {
+  return {};
+}
+#pragma GCC diagnostic pop
+
+// The text in the words of kind K.
+template <BallotKind K, typename Words>
+constexpr std::string_view Say(Words) {
+  return Words::template In<K>();
+}
+
+// Every text of the kind, from the CFV's words; the rules and the texts that the CFO words
+// otherwise are set by its row.
+template <BallotKind K>
+constexpr KindProperties WordedRow() {
+  return {
+      .kind = K,
+      .word = Say<K>("CFV"_cfv),
+      .kindFlags = 0,
+      .baseName = Say<K>("QZ_CFV"_cfv),
+      .commands = {.vote = Say<K>("CFV:"_cfv),
+                   .status = Say<K>("Stand CFV:"_cfv),
+                   .create = Say<K>("Neuer CFV:"_cfv),
+                   .change = Say<K>("Ändere CFV:"_cfv),
+                   .remove = Say<K>("Lösche CFV:"_cfv),
+                   .start = Say<K>("Starte CFV:"_cfv),
+                   .stop = Say<K>("Beende CFV:"_cfv),
+                   .extend = Say<K>("Verlängere CFV:"_cfv),
+                   .withdraw = Say<K>("Zurückziehen CFV:"_cfv),
+                   .query = Say<K>("Meine Stimme CFV:"_cfv)},
+      .templates = {.error = Say<K>("V_ERROR.TXT"_cfv),
+                    .notFound = Say<K>("V_NOTFOU.TXT"_cfv),
+                    .voteOk = Say<K>("V_VOTEOK.TXT"_cfv),
+                    .voteError = Say<K>("V_VOTEER.TXT"_cfv),
+                    .noAccess = Say<K>("V_NOACCE.TXT"_cfv),
+                    .timeout = Say<K>("V_TIMEOU.TXT"_cfv),
+                    .newTime = Say<K>("V_NEWTIM.TXT"_cfv),
+                    .stopped = Say<K>("V_BREAK.TXT"_cfv),
+                    .ended = Say<K>("V_END.TXT"_cfv)},
+      .operations = {.read = Say<K>("ReadCfv"_cfv),
+                     .writeToInfile = Say<K>("WriteCfvToInfile"_cfv),
+                     .writeResult = Say<K>("WriteCfvResult"_cfv),
+                     .run = Say<K>("RunCfv"_cfv),
+                     .create = Say<K>("DoNewCfv"_cfv),
+                     .change = Say<K>("DoChangeCfv"_cfv),
+                     .remove = Say<K>("DoDeleteCfv"_cfv),
+                     .start = Say<K>("DoStartCfv"_cfv),
+                     .stop = Say<K>("DoStopCfv"_cfv),
+                     .vote = Say<K>("DoVote"_cfv),
+                     .saveVote = Say<K>("SaveVote"_cfv),
+                     .extend = Say<K>("DoTimeCfv"_cfv),
+                     .withdraw = Say<K>("DoWithdrawCfv"_cfv)},
+      .lifecycle =
+          {.notEntitledLog = Say<K>("   Absender ist nicht berechtigt einen CFV anzulegen"_cfv),
+           .nameTaken = Say<K>("Es existiert bereits ein CFV unter gleichem Namen."_cfv),
+           .nameTakenLog = Say<K>("   CFV existiert bereits"_cfv),
+           .fullTable = Say<K>(" CFVs bzw. CFOs. Mehr kann "_cfv),
+           .fullTableLog = Say<K>("   Zu viele CFVs/CFOs"_cfv),
+           .textFileWord = Say<K>("CFV-Text '"_cfv),
+           .minimumRunTime = Say<K>("Ein CFV muß mindestens "_cfv),
+           .accepted = Say<K>("Folgender CFV wurde angenommen:"_cfv),
+           .createdLog = Say<K>("   Neuer CFV wurde angelegt: "_cfv),
+           .notFoundLog = Say<K>("   CFV nicht gefunden"_cfv),
+           .changeRunning = Say<K>("Der CFV läuft bereits."_cfv),
+           .changeRunningLog = Say<K>("   CFV läuft bereits."_cfv),
+           .changeEnded = Say<K>("Der CFV ist bereits beendet."_cfv),
+           .changeEndedLog = Say<K>("   CFV bereits beendet."_cfv),
+           .changeNotStored = Say<K>(
+               "Der neue Text konnte nicht gespeichert werden; der CFV bleibt unverändert."_cfv),
+           .changed = Say<K>("Der CFV wurde wie folgt geändert:"_cfv),
+           .changedLog = Say<K>("   CFV wurde geändert"_cfv),
+           .deleteRunning = Say<K>("Der CFV kann nicht gelöscht werden, da er bereits läuft."_cfv),
+           .deleteRunningLog = Say<K>("   CFV läuft bereits"_cfv),
+           .deleteStopHint = Say<K>("Mit 'Beende CFV:' können Sie ihn vorzeitig beenden."_cfv),
+           .deleted = Say<K>("OK. Der CFV wurde gelöscht"_cfv),
+           .deletedLog = Say<K>("   CFV gelöscht: "_cfv),
+           .openLimitSender = {},
+           .openLimitOthers = {},
+           .openLimitTail = {},
+           .openLimitSenderLog = {},
+           .openLimitOthersLog = {}},
+      .run = {.startRunning =
+                  Say<K>("Der CFV kann nicht gestartet werden, da er bereits läuft."_cfv),
+              .startRunningLog = Say<K>("   CFV läuft bereits"_cfv),
+              .startEnded =
+                  Say<K>("Der CFV kann nicht gestartet werden, da er bereits beendet ist."_cfv),
+              .startEndedLog = Say<K>("   CFV bereits beendet"_cfv),
+              .startNoItems = Say<K>("Der CFV kann nicht gestartet werden,"_cfv),
+              .started = Say<K>("OK. Der CFV wurde gestartet"_cfv),
+              .startedLog = Say<K>("   CFV gestartet: "_cfv),
+              .stopNotRunning = Say<K>("Der CFV kann nicht beendet werden, da er nicht läuft."_cfv),
+              .extendNotRunning =
+                  Say<K>("Der CFV kann nicht verlängert werden, da er nicht läuft."_cfv),
+              .publicationSubject = Say<K>("CFV: "_cfv),
+              .resultSubject = Say<K>("Auszählung CFV: "_cfv),
+              .endSubject = Say<K>("CFV beendet: "_cfv),
+              .expiredLog = Say<K>(" - CFV abgelaufen: "_cfv),
+              .removedLog = Say<K>(" - CFV 30 Tage abgelaufen; wird gelöscht: "_cfv)},
+      .confirmation = {.forcedLocalNote = Say<K>("Sie dürfen nur lokale CFVs starten!"_cfv),
+                       .groupResetNote = {},
+                       .runTime = Say<K>("Die Laufzeit des CFV beträgt "_cfv),
+                       .board = Say<K>("Veröffentlicht wird der CFV in der Gruppe "_cfv),
+                       .responsible = Say<K>("Verantwortlich für den CFV ist "_cfv),
+                       .textBegins = Say<K>("--- Text des CFV folgt: ---"_cfv),
+                       .textEnds = Say<K>("--- Ende des CFV-Textes ---"_cfv)},
+      .creatorRule = {},
+      .usesUpOneTimeLeader = {},
+      .newPreset = {},
+      .changePresetLeader = {},
+      .changePresetOther = {},
+      .defaultTimeout = {},
+      .groupRule = {},
+      .leaderRuleForClass = {},
+      .addressKeywordsForLeadersOnly = {},
+      .traceRunTime = {},
+      .boardRule = {},
+      .openLimitPerSender = {},
+      .openLimitOthers = {},
+      .control = {.voteExpiredLog = Say<K>("   CFV abgelaufen"_cfv),
+                  .stateLines = {Say<K>("Der CFV läuft noch nicht."_cfv),
+                                 Say<K>("Der CFV läuft zur Zeit."_cfv),
+                                 Say<K>("Der CFV wurde gestoppt."_cfv),
+                                 Say<K>("Der CFV ist beendet."_cfv)},
+                  .previewLocked = Say<K>(
+                      "Die Ausgabe des Zwischenstands eines laufenden CFV ist gesperrt."_cfv),
+                  .notRunningLog = Say<K>("   CFV läuft nicht"_cfv),
+                  .stopped = Say<K>("OK, der CFV wurde abgebrochen."_cfv),
+                  .stoppedBy = Say<K>(" hat den CFV abgebrochen!"_cfv),
+                  .stopWord = Say<K>("CFV abgebrochen: "_cfv),
+                  .extendWord = Say<K>("CFV verlängert: "_cfv)},
+      .extras = {.secondCallHead = Say<K>("Dies ist der zweite Aufruf zu diesem CFV."_cfv),
+                 .secondCallLog = Say<K>(" - Zweiter Aufruf zum CFV veröffentlicht: "_cfv)},
+  };
+}
+
+constexpr KindProperties CfvRow() {
+  KindProperties p = WordedRow<BallotKind::kCfv>();
+  p.creatorRule = CreatorRule::kLocalWhenAllowed;
+  p.usesUpOneTimeLeader = true;
+  p.newPreset = state::Eligibility::kLocalUsers;
+  p.changePresetLeader = state::Eligibility::kMausNetUsers;
+  p.changePresetOther = state::Eligibility::kLocalUsers;
+  p.defaultTimeout = &state::Settings::defaultTimeoutCfv;
+  p.groupRule = GroupRule::kByEligibility;
+  p.leaderRuleForClass = true;
+  p.addressKeywordsForLeadersOnly = false;
+  p.traceRunTime = true;
+  p.boardRule = false;
+  p.openLimitPerSender = nullptr;
+  p.openLimitOthers = nullptr;
+  return p;
+}
+
+constexpr KindProperties CfoRow() {
+  KindProperties p = WordedRow<BallotKind::kCfo>();
+  p.kindFlags = state::kFlagCfo;
+  p.operations.vote = "DoVoteCfo";
+  p.operations.saveVote = "DoVoteCfo.SaveVote";
+  p.lifecycle.deleteRunning = "Der CFO kann nicht gelöscht werden, da er momentan läuft."_cp;
+  p.lifecycle.deleteRunningLog = "   CFO läuft"_cp;
+  p.lifecycle.openLimitSender = "Von Ihnen gibt es schon ";
+  p.lifecycle.openLimitOthers = "Von Absendern, die keine Abstimmungsleiter sind, gibt es schon ";
+  p.lifecycle.openLimitTail = " CFOs, die nicht beendet sind; mehr sind nicht erlaubt.";
+  p.lifecycle.openLimitSenderLog = "   Zu viele offene CFOs des Absenders";
+  p.lifecycle.openLimitOthersLog = "   Zu viele offene CFOs von Nicht-ALs";
+  p.confirmation.forcedLocalNote = "In dieser Gruppe dürfen Sie nur lokale CFOs starten!"_cp;
+  p.confirmation.groupResetNote = "In der gewünschten Gruppe dürfen Sie keinen CFO starten!"_cp;
+  p.creatorRule = CreatorRule::kMayCreateCfo;
+  p.usesUpOneTimeLeader = false;
+  p.newPreset = state::Eligibility::kMausNetUsers;
+  p.changePresetLeader = state::Eligibility::kMausNetUsers;
+  p.changePresetOther = state::Eligibility::kMausNetUsers;
+  p.defaultTimeout = &state::Settings::defaultTimeoutCfo;
+  p.groupRule = GroupRule::kOneBoard;
+  p.leaderRuleForClass = false;
+  p.addressKeywordsForLeadersOnly = true;
+  p.traceRunTime = false;
+  p.boardRule = true;
+  p.openLimitPerSender = &state::Settings::maxOpenCfosPerUser;
+  p.openLimitOthers = &state::Settings::maxOpenCfosOthers;
+  return p;
+}
+
+inline constexpr std::array<KindProperties, kBallotKinds> kKindProperties = {CfvRow(), CfoRow()};
 
 constexpr const KindProperties& PropertiesOf(BallotKind kind) {
   return kKindProperties[static_cast<std::size_t>(kind)];
@@ -428,53 +459,6 @@ constexpr const KindProperties& PropertiesOf(BallotKind kind) {
 
 // The kind of a stored ballot: flags bit 2 (kFlagCfo).
 BallotKind KindOf(const state::BallotRecord& ballot);
-
-// prefix + "(" + operation + "): " + rest, the head of a tagged log or trace line:
-// Tagged(" * ", "DoNewCfv", "Datei für ") for runlog::LogLine(head, file name, tail).
-std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest = {});
-// Writes Tagged(prefix, operation) as the beginning of a log line.
-void LogTag(std::string_view prefix, std::string_view operation);
-
-// The used slot of a ballot of the kind that the subject names, or state::kNoBallot.
-// The name is the subject behind its first ":" (all of it without one), without outer
-// blanks; it and every stored name are compared with umlauts transliterated ("ü" equals
-// "ue"), capital and small letters distinct. An empty name finds nothing.
-std::size_t FindCfv(BallotKind kind, std::string_view subject);
-
-// The name a creating mail gives its ballot: the subject behind its first ":", without
-// outer blanks.
-std::string_view BallotNameOf(std::string_view subject);
-
-// The base name of a new ballot's files: baseName + n with at least two digits, for the
-// lowest n (0..99) whose ".TXT" cannot be opened and which no used slot's textFile or
-// voteFile names, so that no two ballots ever share a file. FALSE (base empty) when all
-// hundred are taken.
-bool MakeBallotFileName(BallotKind kind, text::Text base);
-
-// The key a body line gives: when the line holds "Key:" (any letter case), the text behind
-// its first occurrence, leading blanks removed, cut to 30 characters, trailing blanks
-// removed. FALSE (key untouched) for a line without "Key:".
-bool KeyOfLine(std::string_view line, text::FixedText<32>& key);
-// The rule of a key value: leading blanks removed, cut to 30, trailing blanks removed.
-void AssignKey(text::FixedText<32>& key, std::string_view value);
-
-// TRUE when the body of the mail being handled (from mail::outfilePos on) gives the
-// slot's key: every line with "Key:" is compared exactly with it, and the last one
-// decides. A body without such a line gives FALSE. Leaves the OUTFILE at the line after
-// the body.
-bool ReadKeyLines(std::size_t slot);
-
-// The answers shared by every command on an existing ballot.
-// The kind's not-found template and its outcome line.
-void AnswerNotFound(BallotKind kind, const state::MailRecord& mail);
-// The opening of every such command: PrepareReply for the mail, then the slot of the
-// ballot its subject names; without one the not-found answer, and state::kNoBallot.
-std::size_t FindForCommand(BallotKind kind, const state::MailRecord& mail);
-// BeginMail of state::replyMail (prepared by PrepareReply) and one empty body line: the
-// head of every short reply written directly.
-void BeginShortReply();
-// A whole short reply with these body lines, and its outcome line in the log.
-void ShortReply(std::initializer_list<std::string_view> lines, std::string_view outcome);
 
 }  // namespace ballots
 

@@ -14,7 +14,6 @@
 #include "store/infile_writer.h"
 #include "store/leader_list.h"
 #include "text/cp437.h"
-#include "text/strings.h"
 
 namespace ballots {
 
@@ -33,11 +32,7 @@ void KeywordLine(std::string_view keyword, std::string_view value) {
   store::WriteMailLine(value);
 }
 
-// A ballot's key opens every command on it, so the list shows it only to its initiator, who
-// was mailed it anyway; any other leader sees that there is one.
-constexpr std::string_view kHiddenKey = "(nur für den Initiator sichtbar)"_cp;
-
-void WriteBallotBlock(const state::BallotRecord& ballot, std::string_view sender) {
+void WriteBallotBlock(const state::BallotRecord& ballot) {
   KeywordLine(ballot.IsCfo() ? "Name des CFO: " : "Name des CFV: ", ballot.name);
   WriteEligibilityLine(ballot.eligibility);
   WriteTypeLine(ballot.flags);
@@ -49,8 +44,9 @@ void WriteBallotBlock(const state::BallotRecord& ballot, std::string_view sender
   KeywordLine("Initiator: ", ballot.initiator);
   KeywordLine("Rückfragen an: "_cp, ballot.queriesTo);
   KeywordLine("Auswertung an: ", ballot.resultTo);
-  const bool own = text::CompareAddresses(sender, ballot.initiator.view()) == 0;
-  KeywordLine("Key: ", own || ballot.key.empty() ? ballot.key.view() : kHiddenKey);
+  // The whole team of vote leaders administers every ballot, also one whose initiator is
+  // gone: the key lets any of them change, stop or delete it.
+  KeywordLine("Key: ", ballot.key);
   const auto stateIndex = static_cast<std::size_t>(ballot.state);
   store::WriteMailLine(stateIndex < kStateLines.size() ? kStateLines[stateIndex]
                                                        : std::string_view());
@@ -73,7 +69,7 @@ void DoListCfvs(state::MailRecord& mail) {
   for (const state::BallotRecord& ballot : state::ballotTable) {
     if (ballot.IsFree()) continue;
     if (localLeader || ballot.eligibility != state::Eligibility::kLocalUsers) {
-      WriteBallotBlock(ballot, mail.sender.view());
+      WriteBallotBlock(ballot);
     }
   }
   store::EndMail();

@@ -1,4 +1,5 @@
 #include "ballots/ballot_start.h"
+#include "ballots/ballot_access.h"
 
 #include <string>
 
@@ -83,6 +84,10 @@ void DoStartCfv(BallotKind kindId, state::MailRecord& mail) {
     ShortReply({texts.startNoItems, "da keine Abstimmungspunkte erkannt wurden."},
                "   keine Abstimmungspunkte erkannt");
   } else {
+    // The reply comes before the publication, and so does its identifier; both are drawn
+    // before the table is stored with the publication's.
+    text::FixedText<32> replyId;
+    store::NextMessageId(replyId);
     const TableCopy before = state::ballotTable;
     SetRunning(slot);
     if (!RecordStartDay(slot, kind)) {
@@ -92,7 +97,7 @@ void DoStartCfv(BallotKind kindId, state::MailRecord& mail) {
       return;
     }
     if (!StoreOrRefuse(kind, mail, before, kind.operations.start, ballot.name)) return;
-    BeginShortReply();
+    BeginShortReply(replyId);
     store::WriteMailLine(texts.started);
     store::EndMail();
     RunCfv(slot);

@@ -1,4 +1,5 @@
 #include "ballots/ballot_store.h"
+#include "ballots/ballot_access.h"
 
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
@@ -11,8 +12,8 @@ namespace ballots {
 
 bool StoreTable(const TableCopy& before, std::string_view operation, std::string_view name) {
   if (store::WriteDatafile()) return true;
-  runlog::LogLine(Tagged(" * ", operation, "Datenfile nicht gespeichert, Änderung an '"_cp), name,
-                  "' verworfen");
+  runlog::LogTagged(" * ", operation,
+                    {"Datenfile nicht gespeichert, Änderung an '"_cp, name, "' verworfen"});
   state::ballotTable = before;
   return false;
 }
@@ -27,7 +28,7 @@ bool StoreOrRefuse(const KindProperties& kind, const state::MailRecord& mail,
 
 void DeleteBallotFile(std::string_view operation, std::string_view file) {
   if (fileio::DeleteFile(file) || !fileio::FileExists(file)) return;
-  runlog::LogLine(Tagged(" * ", operation, "Datei '"), file, "' konnte nicht gelöscht werden!"_cp);
+  runlog::LogTagged(" * ", operation, {"Datei '", file, "' konnte nicht gelöscht werden!"_cp});
 }
 
 }  // namespace ballots

@@ -1,4 +1,5 @@
 #include "ballots/ballot_text.h"
+#include "ballots/ballot_access.h"
 
 #include <algorithm>
 #include <array>
@@ -112,7 +113,7 @@ struct Parser {
   }
 
   void LogProblem(std::string_view prefix, std::string_view problem, std::string_view what) {
-    LogTag(prefix, kind.operations.read);
+    runlog::LogTag(prefix, kind.operations.read);
     runlog::LogLine(problem, what, "");
   }
 
@@ -182,7 +183,7 @@ struct Parser {
     if (EndAlreadySet(line)) return;
     const std::uint32_t days = RunTimeDays(value);
     if (kind.traceRunTime) {
-      runlog::TraceLine(" ' (", kind.operations.read, "): setzte Laufzeit");
+      runlog::TraceTagged(kind.operations.read, {"setzte Laufzeit"});
     }
     // A count beyond the field stops at its largest value rather than wrapping to a short one.
     ballot.endDate = DurationDate(static_cast<std::uint16_t>(std::min<std::uint32_t>(days, 65535)));

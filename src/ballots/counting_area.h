@@ -68,6 +68,7 @@ struct CountingArea {
   std::vector<std::unique_ptr<char[]>> charBlocks;
   std::size_t charsUsed = 0;  // of the last char block
   std::uint32_t voteCount = 0;
+  bool fileRead = false;  // FALSE when the vote file could not be opened
 
   std::span<VoteSortKey> Keys() { return {keys.get(), voteCount}; }
   const VoteTexts& Texts(std::uint32_t index) const {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ballots/ballot_kind.h"
+#include "ballots/ballot_access.h"
 #include "runlog/log.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -37,14 +37,14 @@ void IdentLogBudget::Log(std::string_view prefix, std::string_view problem, std:
     return;
   }
   ++written;
-  LogTag(prefix, operation);
+  runlog::LogTag(prefix, operation);
   runlog::LogLine(problem, what, "");
 }
 
 void IdentLogBudget::Finish() const {
   if (passedOver == 0) return;
-  runlog::LogLine(Tagged(" ! ", operation), std::to_string(passedOver),
-                  " weitere Meldungen zu Kennungen übergangen"_cp);
+  runlog::LogTagged(" ! ", operation,
+                    {std::to_string(passedOver), " weitere Meldungen zu Kennungen übergangen"_cp});
 }
 
 }  // namespace ballots

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "ballots/ballot_access.h"
 #include "ballots/ballot_extras.h"
-#include "ballots/ballot_kind.h"
 #include "ballots/ballot_mail.h"
 #include "ballots/vote_count.h"
 #include "dates/date_time.h"
@@ -33,8 +33,8 @@ void EmptyLines(int n) {
 // A temporary file is of no use once copied, nor when it cannot be read.
 void DeleteTemporaryFile(std::string_view operation, const text::FixedText<256>& name) {
   if (fileio::DeleteFile(name) || !fileio::FileExists(name)) return;
-  runlog::LogLine(Tagged(" * ", operation, "temporäre Datei '"_cp), name,
-                  "' konnte nicht gelöscht werden!"_cp);
+  runlog::LogTagged(" * ", operation,
+                    {"temporäre Datei '"_cp, name, "' konnte nicht gelöscht werden!"_cp});
 }
 
 // Every line of the temporary file as a body line, then the file is deleted; a file that
@@ -43,13 +43,13 @@ void CopyTemporaryFile(std::string_view operation, const text::FixedText<256>& n
                        std::string_view fallback) {
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    runlog::LogLine(Tagged(" * ", operation, "Konnte temporäre Datei '"_cp), name,
-                    "' nicht öffnen!"_cp);
+    runlog::LogTagged(" * ", operation,
+                      {"Konnte temporäre Datei '"_cp, name, "' nicht öffnen!"_cp});
     store::WriteMailLine(fallback);
     DeleteTemporaryFile(operation, name);
     return;
   }
-  runlog::TraceLine(Tagged(" ' ", operation, "temporäre Datei '"_cp), name, "' geöffnet"_cp);
+  runlog::TraceTagged(operation, {"temporäre Datei '"_cp, name, "' geöffnet"_cp});
   text::FixedText<1025> line;
   while (!fileio::AtEnd(f)) {
     fileio::ReadLine(f, line);
@@ -57,7 +57,7 @@ void CopyTemporaryFile(std::string_view operation, const text::FixedText<256>& n
   }
   fileio::CloseFile(f);
   DeleteTemporaryFile(operation, name);
-  runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen und gelöscht"_cp));
+  runlog::TraceTagged(operation, {"Datei geschlossen und gelöscht"_cp});
 }
 
 // The number of votes of the item as the result shows it, in hundredths: OMOV shares are

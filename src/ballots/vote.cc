@@ -1,9 +1,11 @@
 #include "ballots/vote.h"
+#include "ballots/ballot_access.h"
 
 #include <cstdint>
 #include <string>
 
 #include "ballots/item_ident.h"
+#include "ballots/vote_count.h"
 #include "ballots/vote_line.h"
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
@@ -129,8 +131,9 @@ void RefuseUnsaved() {
 VoteStamp StampOfVote(std::string_view operation, const state::MailRecord& mail) {
   const VoteStamp stamp = StampOf(mail);
   if (!stamp.fromMail && !mail.dateTime.empty()) {
-    runlog::LogLine(Tagged(" ! ", operation, "ungültiger Datumsstempel '"_cp), mail.dateTime,
-                    "', gewertet mit Datum und Zeit des Laufs"_cp);
+    runlog::LogTagged(" ! ", operation,
+                      {"ungültiger Datumsstempel '"_cp, mail.dateTime,
+                       "', gewertet mit Datum und Zeit des Laufs"_cp});
   }
   return stamp;
 }
@@ -166,22 +169,27 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, const VoteStamp& 
   fileio::File f = nullptr;
   bool saved = fileio::OpenForAppending(f, ballot.voteFile);
   if (saved) {
-    runlog::TraceLine(Tagged(" ' ", operation, "Votefile '"), ballot.voteFile, "' geöffnet"_cp);
+    runlog::TraceTagged(operation, {"Votefile '", ballot.voteFile, "' geöffnet"_cp});
     ballots::VoteLine line;
     ballots::FormatVoteLine(stamp.date, stamp.time, ballots::HasBoxColumn(ballot.eligibility), box,
                             mail.sender, vote, line);
     saved = fileio::AppendLine(f, line);
     fileio::CloseFile(f);
-    runlog::TraceLine(Tagged(" ' ", operation, "Datei geschlossen"));
+    runlog::TraceTagged(operation, {"Datei geschlossen"});
   }
   if (!saved) {
-    runlog::LogLine(Tagged(" * ", operation, "Votefile '"), ballot.voteFile,
-                    "' konnte nicht geschrieben werden!");
+    runlog::LogTagged(" * ", operation,
+                      {"Votefile '", ballot.voteFile, "' konnte nicht geschrieben werden!"});
   }
   return saved;
 }
 
-void DoVote(BallotKind kind, state::MailRecord& mail) {
+namespace {
+
+// The opening of a vote and of a withdrawal: the running ballot the subject names, and the
+// mail's stamp in time for it. Otherwise the not-found or timeout answer, and kNoBallot.
+std::size_t RunningBallotInTime(BallotKind kind, std::string_view operation,
+                                state::MailRecord& mail, VoteStamp& stamp) {
   const KindProperties& properties = PropertiesOf(kind);
   state::PrepareReply(mail);
   std::size_t slot = FindCfv(kind, mail.subject);
@@ -202,15 +210,137 @@ void DoVote(BallotKind kind, state::MailRecord& mail) {
     } else {
       AnswerNotFound(kind, mail);
     }
-    return;
+    return state::kNoBallot;
   }
   // Also while the ballot still runs, after its last voting day, for the votes in time that
   // the network still brings.
-  const VoteStamp stamp = StampOfVote(properties.operations.vote, mail);
+  stamp = StampOfVote(operation, mail);
   if (!IsInTime(state::ballotTable[slot], stamp)) {
     Answer(mail, properties.templates.timeout, properties.control.voteExpiredLog);
+    return state::kNoBallot;
+  }
+  return slot;
+}
+
+// "zum CFV "Name"", as the replies about a voter's vote name the ballot.
+std::string OfBallot(std::size_t slot) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  return std::string("zum ")
+      .append(PropertiesOf(KindOf(ballot)).word)
+      .append(" \"")
+      .append(ballot.name.view())
+      .append("\"");
+}
+
+std::string DateAndTime(std::uint32_t day, std::uint32_t seconds) {
+  dates::Date date;
+  dates::DateFromDayNumber(day, date);
+  const dates::Time time{static_cast<std::uint16_t>(seconds / 3600),
+                         static_cast<std::uint16_t>(seconds / 60 % 60),
+                         static_cast<std::uint16_t>(seconds % 60)};
+  return std::string(dates::DateToString(date, '.').view())
+      .append(" um ")
+      .append(dates::TimeToString(time, ':').view());
+}
+
+}  // namespace
+
+void DoWithdrawVote(BallotKind kind, state::MailRecord& mail) {
+  const KindProperties& properties = PropertiesOf(kind);
+  VoteStamp stamp;
+  const std::size_t slot = RunningBallotInTime(kind, properties.operations.withdraw, mail, stamp);
+  if (slot == state::kNoBallot) return;
+  text::FixedText<8> box;
+  IsEntitled(state::ballotTable[slot], mail.sender, box);
+  const VoterLine line = CountedLineOf(slot, mail.sender, box);
+  const std::string ofBallot = OfBallot(slot);
+  if (line.kind == VoterLine::kUnreadable) {
+    ShortReply({"Ihre Stimme kann zur Zeit nicht nachgesehen werden; sie wird weiter gezählt."_cp,
+                "Bitte versuchen Sie es später noch einmal."_cp},
+               "   Votefile nicht lesbar");
     return;
   }
+  if (line.kind != VoterLine::kVote) {
+    const std::string what =
+        line.kind == VoterLine::kNone
+            ? std::string("Von Ihnen ist keine Stimme ").append(ofBallot).append(" gespeichert;")
+            : std::string("Ihre Stimme ").append(ofBallot).append(" ist schon zurückgezogen;"_cp);
+    ShortReply({what, "es gibt nichts zurückzuziehen."_cp}, "   keine Stimme zurückzuziehen"_cp);
+    return;
+  }
+  if (!SaveVote(slot, mail, stamp, box, kWithdrawal)) {
+    ShortReply({"Ihre Stimme konnte nicht zurückgezogen werden und wird weiter gezählt."_cp,
+                "Bitte versuchen Sie es später noch einmal."_cp},
+               "   Zurückziehen nicht gespeichert"_cp);
+    return;
+  }
+  const std::string end(dates::DateToString(state::ballotTable[slot].endDate, '.').view());
+  ShortReply(
+      {std::string("Ihre Stimme ")
+           .append(ofBallot)
+           .append(" ist zurückgezogen und wird nicht gezählt."_cp),
+       std::string("Sie können bis einschließlich "_cp).append(end).append(" wieder abstimmen;"_cp),
+       "dann zählt Ihre neue Stimme."_cp},
+      "   Stimme zurückgezogen"_cp);
+}
+
+namespace {
+
+// What the count takes of the voter, as the lines of the reply to his query.
+void WriteVoterLine(const VoterLine& line) {
+  const std::string when = DateAndTime(line.day, line.seconds);
+  switch (line.kind) {
+    case VoterLine::kUnreadable:
+      store::WriteMailLine(
+          "Sie kann zur Zeit nicht nachgesehen werden; bitte fragen Sie später noch einmal."_cp);
+      break;
+    case VoterLine::kNone:
+      store::WriteMailLine("Von Ihnen ist keine Stimme gespeichert.");
+      break;
+    case VoterLine::kWithdrawn:
+      store::WriteMailLine(std::string("Sie haben sie am ")
+                               .append(when)
+                               .append(" zurückgezogen; sie wird nicht gezählt."_cp));
+      break;
+    case VoterLine::kVote:
+      if (line.vote == kNotEntitledVote) {
+        store::WriteMailLine(
+            "Sie ist nicht gezählt, da Sie bei dieser Abstimmung nicht abstimmungsberechtigt sind."_cp);
+      } else if (line.vote.starts_with('*')) {
+        store::WriteMailLine(
+            "Sie ist ungültig und wird für keinen Punkt gezählt: Sie nannte einen Punkt, den"_cp);
+        store::WriteMailLine(
+            "die Abstimmung nicht hat, mehr Punkte als erlaubt, einen Punkt doppelt oder"_cp);
+        store::WriteMailLine("keinen; die Antwort auf Ihre Stimme nannte den Grund."_cp);
+      } else {
+        store::WriteMailLine(std::string("Gezählt wird: "_cp).append(line.vote));
+      }
+      store::WriteMailLine(std::string("Abgegeben am ").append(when).append("."));
+      break;
+  }
+}
+
+}  // namespace
+
+void DoQueryVote(BallotKind kind, state::MailRecord& mail) {
+  const std::size_t slot = FindForCommand(kind, mail);
+  if (slot == state::kNoBallot) return;
+  text::FixedText<8> box;
+  IsEntitled(state::ballotTable[slot], mail.sender, box);
+  const VoterLine line = CountedLineOf(slot, mail.sender, box);
+  BeginShortReply();
+  store::WriteMailLine(std::string("Ihre Stimme ").append(OfBallot(slot)).append(":"));
+  store::EndMailLine();
+  WriteVoterLine(line);
+  store::EndMail();
+  runlog::LogLine("   Stimme abgefragt");
+}
+
+void DoVote(BallotKind kind, state::MailRecord& mail) {
+  const KindProperties& properties = PropertiesOf(kind);
+  VoteStamp stamp;
+  const std::size_t slot = RunningBallotInTime(kind, properties.operations.vote, mail, stamp);
+  if (slot == state::kNoBallot) return;
 
   state::SetEligibilityText(slot);
   text::FixedText<8> box;

@@ -23,6 +23,16 @@ namespace ballots {
 // The handler of the kind's vote word ("CFV:", "CFO:").
 void DoVote(BallotKind kind, state::MailRecord& mail);
 
+// "Zurückziehen CFV:": under the same conditions as a vote (a running ballot, a mail in
+// time), a voter whose line that the count takes is a vote gets a withdrawal line, which
+// leaves him out of the count until he votes again. Nothing is written for a sender without
+// such a line.
+void DoWithdrawVote(BallotKind kind, state::MailRecord& mail);
+
+// "Meine Stimme CFV:": tells the sender what the count takes of him, as long as the ballot
+// is in the table; reads the vote file and changes nothing.
+void DoQueryVote(BallotKind kind, state::MailRecord& mail);
+
 // TRUE when the identifier equals (exactly) one of the slot's items, up to the first item
 // without identifier; both without blanks at their ends.
 bool IsBallotItem(std::size_t slot, std::string_view ident);

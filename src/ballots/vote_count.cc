@@ -48,7 +48,7 @@ text::FixedText<16> RightAligned(std::uint32_t n, std::size_t width) {
 void LogSkippedLine(VoteLineFault fault) {
   switch (fault) {
     case VoteLineFault::kBadDate:
-      runlog::LogLine(" * (ReadVotes): fehlerhaftes Datum in Votefile!");
+      runlog::LogTagged(" * ", "ReadVotes", {"fehlerhaftes Datum in Votefile!"});
       break;
     case VoteLineFault::kNoFirstBar:
       runlog::DebugConsoleLine(" * (ReadVotes): erster Trennstrich fehlt!");
@@ -66,7 +66,7 @@ void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot, Coun
   VoteEntry vote;
   bool badTime = false;
   const VoteLineFault fault = ParseVoteLine(line, HasBoxColumn(ballot.eligibility), vote, badTime);
-  if (badTime) runlog::LogLine(" * (ReadVotes): fehlerhafte Uhrzeit in Votefile!");
+  if (badTime) runlog::LogTagged(" * ", "ReadVotes", {"fehlerhafte Uhrzeit in Votefile!"});
   if (fault != VoteLineFault::kNone) {
     LogSkippedLine(fault);
     return;
@@ -76,7 +76,7 @@ void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot, Coun
     state::IsSysop(vote.address, ballot.eligibility == state::Eligibility::kOperators, box);
     text::Assign(vote.box, box.view());
   }
-  if (!AddVote(votes, vote)) runlog::LogLine(" * (ReadVotes): out of memory!");
+  if (!AddVote(votes, vote)) runlog::LogTagged(" * ", "ReadVotes", {"out of memory!"});
 }
 
 // Boxes compare as whole arrays: every box key is NUL behind its text.
@@ -302,11 +302,11 @@ bool CreateCountFile(fileio::File& f, text::FixedText<256>& name) {
 // missing instead of showing part of it as all.
 void CloseCountFile(fileio::File& f, text::FixedText<256>& name, std::string_view number) {
   if (fileio::CloseFile(f)) return;
-  runlog::LogLine(" * (CountVotes): temporäre Datei "_cp, number,
-                  " konnte nicht geschrieben werden!");
+  runlog::LogTagged(" * ", "CountVotes",
+                    {"temporäre Datei "_cp, number, " konnte nicht geschrieben werden!"});
   if (!fileio::DeleteFile(name) && fileio::FileExists(name)) {
-    runlog::LogLine(" * (CountVotes): temporäre Datei '"_cp, name,
-                    "' konnte nicht gelöscht werden!"_cp);
+    runlog::LogTagged(" * ", "CountVotes",
+                      {"temporäre Datei '"_cp, name, "' konnte nicht gelöscht werden!"_cp});
   }
   name = {};
 }
@@ -324,15 +324,17 @@ CountingArea ReadVotes(std::size_t slot) {
   CountingArea votes;
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    runlog::LogLine(" * (ReadVotes): Konnte Votefile '"_cp, name, "' nicht öffnen!"_cp);
+    runlog::LogTagged(" * ", "ReadVotes", {"Konnte Votefile '"_cp, name, "' nicht öffnen!"_cp});
     return votes;
   }
-  runlog::TraceLine(" ' (ReadVotes): Votefile '", name, "' geöffnet"_cp);
+  runlog::TraceTagged("ReadVotes", {"Votefile '", name, "' geöffnet"_cp});
+  votes.fileRead = true;
   // A rest behind the last line end is a vote line that a crash cut short: its sender was
   // never told it counts, and what is left of it may name other items than he chose.
   const std::uint32_t whole = fileio::WholeLinesLength(f);
   if (whole < fileio::FileLength(f)) {
-    runlog::LogLine(" ! (ReadVotes): unvollständige letzte Zeile im Votefile übergangen"_cp);
+    runlog::LogTagged(" ! ", "ReadVotes",
+                      {"unvollständige letzte Zeile im Votefile übergangen"_cp});
   }
   VoteLine line;
   while (fileio::GetPos(f) < whole) {
@@ -340,9 +342,9 @@ CountingArea ReadVotes(std::size_t slot) {
     ReadVoteLine(line.view(), ballot, votes);
   }
   fileio::CloseFile(f);
-  runlog::TraceLine(" ' (ReadVotes): insgesamt ", std::to_string(votes.voteCount),
-                    " Stimmen gelesen");
-  runlog::TraceLine(" ' (ReadVotes): Datei geschlossen");
+  runlog::TraceTagged("ReadVotes",
+                      {"insgesamt ", std::to_string(votes.voteCount), " Stimmen gelesen"});
+  runlog::TraceTagged("ReadVotes", {"Datei geschlossen"});
   return votes;
 }
 
@@ -364,11 +366,11 @@ CountResult CountVotes(std::size_t slot, CountingArea& votes) {
   Count count(ballot, votes);
   CountResult& result = count.result;
   if (!CreateCountFile(count.voteList, result.voteList)) {
-    runlog::LogLine(" * (CountVotes): temporäre Datei 1 konnte nicht angelegt werden!"_cp);
+    runlog::LogTagged(" * ", "CountVotes", {"temporäre Datei 1 konnte nicht angelegt werden!"_cp});
     ReleaseVoteEntries(votes);
     return result;
   }
-  runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 '"_cp, result.voteList, "' angelegt");
+  runlog::TraceTagged("CountVotes", {"temporäre Datei 1 '"_cp, result.voteList, "' angelegt"});
 
   const std::span<VoteSortKey> keys = votes.Keys();
   const bool omov = IsOmov(ballot);
@@ -377,25 +379,25 @@ CountResult CountVotes(std::size_t slot, CountingArea& votes) {
 
   result.statistics.mails = static_cast<std::uint32_t>(keys.size());
   if (keys.empty()) {
-    runlog::TraceLine(" ' (CountVotes): keine Stimmen zu zählen"_cp);
+    runlog::TraceTagged("CountVotes", {"keine Stimmen zu zählen"_cp});
   } else if (!omov) {
     ForEachVoter(votes, keys, false,
                  [&count](auto lines, const auto&) { CountVoter(count, lines); });
   } else if (!CreateCountFile(count.boxResults, result.boxResults)) {
-    runlog::LogLine(" * (CountVotes): temporäre Datei 2 konnte nicht angelegt werden!"_cp);
+    runlog::LogTagged(" * ", "CountVotes", {"temporäre Datei 2 konnte nicht angelegt werden!"_cp});
   } else {
-    runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 '"_cp, result.boxResults, "' angelegt");
+    runlog::TraceTagged("CountVotes", {"temporäre Datei 2 '"_cp, result.boxResults, "' angelegt"});
     ForEachVoter(votes, keys, true,
                  [&count](auto lines, const auto&) { CountVoter(count, lines); });
     CloseBox(count);
     CloseCountFile(count.boxResults, result.boxResults, "2");
-    runlog::TraceLine(" ' (CountVotes): temporäre Datei 2 geschlossen"_cp);
+    runlog::TraceTagged("CountVotes", {"temporäre Datei 2 geschlossen"_cp});
   }
 
   result.statistics.replaced = result.statistics.mails - result.statistics.voters;
   ReleaseVoteEntries(votes);
   CloseCountFile(count.voteList, result.voteList, "1");
-  runlog::TraceLine(" ' (CountVotes): temporäre Datei 1 geschlossen"_cp);
+  runlog::TraceTagged("CountVotes", {"temporäre Datei 1 geschlossen"_cp});
   return result;
 }
 
@@ -408,6 +410,7 @@ VoterLine CountedLineOf(std::size_t slot, std::string_view sender, std::string_v
   text::FoldNoCase(boxKey, box);
   const text::NoCaseKey senderKey = omov ? UserKey(sender) : text::NoCaseKeyOf(sender);
   VoterLine found;
+  if (!votes.fileRead) found.kind = VoterLine::kUnreadable;
   ForEachVoter(votes, keys, omov, [&](std::span<const VoteSortKey> lines, const auto& user) {
     if (found.kind != VoterLine::kNone || text::CompareNoCaseKeys(user, senderKey) != 0 ||
         (omov && !(lines[0].boxKey == boxKey))) {

@@ -81,9 +81,10 @@ CountResult CountVotes(std::size_t slot, CountingArea& votes);
 
 // What the count takes of the voter it takes the sender for, read from the slot's vote file:
 // by his address, on an OMOV ballot by his box (as the class's test found it) and his user
-// name. The line that counts, or his withdrawal.
+// name. The line that counts, or his withdrawal; kUnreadable when the vote file could not be
+// read, which tells nothing about his vote.
 struct VoterLine {
-  enum Kind { kNone, kVote, kWithdrawn };
+  enum Kind { kNone, kVote, kWithdrawn, kUnreadable };
   Kind kind = kNone;
   std::uint32_t day = 0;      // day number of the vote mail
   std::uint32_t seconds = 0;  // its time of day

@@ -1,4 +1,5 @@
 #include "ballots/vote.h"
+#include "ballots/ballot_access.h"
 
 #include <gtest/gtest.h>
 

@@ -558,6 +558,45 @@ std::size_t ReadLine(File f, text::Text s) {
   return std::min(stored, nul);
 }
 
+LinePiece ReadLinePiece(File f, text::Text s) {
+  LinePiece piece;
+  if (s.empty()) return piece;
+  PrepareToRead(*f);
+  const std::size_t limit = s.size() - 1;
+  std::size_t stored = 0;
+  std::size_t nul = std::string_view::npos;
+  while (EnsureByte(*f)) {
+    const char c = CurrentByte(*f);
+    if (c == kCtrlZ) {
+      ++f->position;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      ++f->position;
+      const char partner = c == '\r' ? '\n' : '\r';
+      if (EnsureByte(*f) && CurrentByte(*f) == partner) ++f->position;
+      break;
+    }
+    if (stored == limit) {
+      piece.continues = true;
+      break;
+    }
+    const char* ahead = f->buffer.data() + (f->position - f->bufferStart);
+    const std::size_t n = std::min<std::size_t>(BytesAhead(*f), limit - stored);
+    std::size_t nulAhead = std::string_view::npos;
+    const std::size_t text = LineTextLength(ahead, n, nulAhead);
+    if (nul == std::string_view::npos && nulAhead != std::string_view::npos) {
+      nul = stored + nulAhead;
+    }
+    std::memcpy(s.data() + stored, ahead, text);
+    stored += text;
+    f->position += static_cast<std::uint32_t>(text);
+  }
+  s[stored] = '\0';
+  piece.length = std::min(stored, nul);
+  return piece;
+}
+
 void ReadBytes(File f, void* buffer, std::uint32_t n, std::uint32_t& got) {
   PrepareToRead(*f);
   char* out = static_cast<char*>(buffer);

@@ -61,6 +61,15 @@ std::int16_t FileStatus(File f);
 // Reads one line into s (capacity C = s.size(); at most C-1 characters and a NUL) and
 // answers the length of its text, which ends at the first NUL the line holds.
 std::size_t ReadLine(File f, text::Text s);
+// A piece of a line for a reader to which only CR and LF end a line (the OUTFILE, where a
+// Ctrl-Z inside a line is one more byte of a sender's text): at most C-1 characters into s,
+// a Ctrl-Z consumed but left out. continues: s is full and the line goes on, so the next
+// call reads its next piece; a line end right behind a full s is consumed with it.
+struct LinePiece {
+  std::size_t length = 0;  // of its text, which ends at the first NUL the piece holds
+  bool continues = false;
+};
+LinePiece ReadLinePiece(File f, text::Text s);
 void ReadBytes(File f, void* buffer, std::uint32_t n, std::uint32_t& got);
 void WriteChar(File f, char ch);
 void WriteBytes(File f, const void* buffer, std::uint32_t n, std::uint32_t& put);

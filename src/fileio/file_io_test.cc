@@ -143,6 +143,57 @@ TEST_F(FileIoTest, LongLinesArriveInParts) {
   EXPECT_EQ(LinesOf(part + part + part + "12345\r\n", 8), (LineList{part, part, part, "12345"}));
 }
 
+// The OUTFILE's reading: only CR and LF end a line, a Ctrl-Z is dropped, and each piece
+// tells whether its line goes on. Capacity 8: pieces of at most 7 characters.
+TEST_F(FileIoTest, LinePiecesEndOnlyAtCrOrLfAndTellWhetherTheLineGoesOn) {
+  const std::string part(7, 'p');
+  const std::string buffer(kBufferSize - 3, 'b');
+  const struct {
+    const char* kind;
+    std::string bytes;
+    std::size_t capacity;
+    LineList pieces;  // "+" behind a piece whose line goes on
+  } cases[] = {
+      {"every line end",
+       "one\r\ntwo\n\rthree\rfour\nfive",
+       8,
+       {"one", "two", "three", "four", "five"}},
+      {"Ctrl-Z inside, at the start and at the end of a line",
+       "o\x1an\x1a\x1a"
+       "e\r\n\x1atwo\x1a\r\n",
+       8,
+       {"one", "two"}},
+      {"a full piece and its line end", part + "\r\nnext\r\n", 8, {part, "next"}},
+      {"a full piece, Ctrl-Z and the line end", part + "\x1a\x1a\n" + "next", 8, {part, "next"}},
+      {"a full piece at the end of the file", part, 8, {part}},
+      {"three full pieces and a short one",
+       part + part + "\x1a" + part + "12345\r\n",
+       8,
+       {part + "+", part + "+", part + "+", "12345"}},
+      {"a long line across the buffer boundary",
+       buffer + "abcdef\r\nnext",
+       kBufferSize,
+       {buffer + "ab+", "cdef", "next"}},
+      {"a line end split by the buffer boundary",
+       buffer + "ab\r\nnext",
+       kBufferSize,
+       {buffer + "ab", "next"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    dir_.Write("PIECES.TXT", c.bytes);
+    File f = Open("PIECES.TXT");
+    std::vector<char> line(c.capacity);
+    LineList pieces;
+    while (!AtEnd(f)) {
+      const LinePiece piece = ReadLinePiece(f, line);
+      pieces.push_back(std::string(line.data(), piece.length) + (piece.continues ? "+" : ""));
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    CloseFile(f);
+  }
+}
+
 TEST_F(FileIoTest, NulBytesAreStoredInTheLine) {
   dir_.Write("NUL.TXT", std::string("a\0b\r\nc", 6));
   File f = Open("NUL.TXT");

@@ -148,11 +148,11 @@ void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateNa
   const CachedTemplate* unchanged = UnchangedTemplate(name, read);
   fileio::File file = nullptr;
   if (unchanged == nullptr && !fileio::OpenFile(file, name, fileio::Access::kReadOnly)) {
-    runlog::LogLine(" * (DoAnswerForm): Formulartext "_cp, name,
-                    " konnte nicht geöffnet werden!"_cp);
+    runlog::LogTagged(" * ", "DoAnswerForm",
+                      {"Formulartext "_cp, name, " konnte nicht geöffnet werden!"_cp});
     return;
   }
-  runlog::TraceLine(" ' (DoAnswerForm): Formulartext '"_cp, name, "' geöffnet"_cp);
+  runlog::TraceTagged("DoAnswerForm", {"Formulartext '"_cp, name, "' geöffnet"_cp});
   if (incoming != nullptr) {
     state::replyMail.refId = incoming->id;
     state::replyMail.refMsgId = incoming->msgId;
@@ -166,7 +166,7 @@ void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateNa
   }
   store::EndMail();
   fileio::CloseFile(file);
-  runlog::TraceLine(" ' (DoAnswerForm): Datei geschlossen");
+  runlog::TraceTagged("DoAnswerForm", {"Datei geschlossen"});
 }
 
 void SendUnknownCommandReply(const state::MailRecord& incoming) {

@@ -10,6 +10,7 @@
 #include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "state/settings.h"
+#include "text/cp437.h"
 #include "text/strings.h"
 
 namespace mail {
@@ -43,15 +44,66 @@ bool AtEnd() {
   return fileio::AtEnd(runlog::outfileHandle);
 }
 
-// Back to outfilePos, the start of a line already seen.
-void Reposition() {
-  fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart, outfilePos);
+// Only CR and LF end a line of the OUTFILE; a longer line is read in pieces of a line
+// buffer. midLine: the file stands behind a piece that was cut, so what comes next is no
+// line of its own and never begins a mail, a header field or a block.
+bool midLine = false;
+// The piece NextLine read last: where it began and whether it went on from a cut one, so
+// that going back to it, as nearly every repositioning does, needs no look at the file.
+std::uint32_t lastPieceStart = 0;
+bool lastPieceContinued = false;
+
+// A piece begins a line when a line end stands before it. REQUIRES: pos > 0.
+bool LineStartsAt(std::uint32_t pos) {
+  char before = 0;
+  std::uint32_t got = 0;
+  fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart,
+                 static_cast<std::int32_t>(pos - 1));
+  fileio::ReadBytes(runlog::outfileHandle, &before, 1, got);
+  return got == 0 || before == '\r' || before == '\n';
 }
 
-// Stores where the line begins, then reads it. At the end of the file the line is empty.
+// Back to outfilePos: the start of a line, or of a piece of a body line, already seen.
+void Reposition() {
+  if (outfilePos == 0) {
+    midLine = false;
+  } else {
+    midLine = outfilePos == lastPieceStart ? lastPieceContinued : !LineStartsAt(outfilePos);
+  }
+  fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart,
+                 static_cast<std::int32_t>(outfilePos));
+}
+
+// Back to the start of the line just read, which ended a block or a body.
+void BackToLine() {
+  midLine = false;
+  fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart,
+                 static_cast<std::int32_t>(outfilePos));
+}
+
+// Stores where the line (or the piece) begins, then reads it. At the end of the file the
+// line is empty.
 std::string_view NextLine() {
   outfilePos = fileio::GetPos(runlog::outfileHandle);
-  return {lineBuffer.data(), fileio::ReadLine(runlog::outfileHandle, lineBuffer)};
+  lastPieceStart = outfilePos;
+  lastPieceContinued = midLine;
+  const fileio::LinePiece piece = fileio::ReadLinePiece(runlog::outfileHandle, lineBuffer);
+  midLine = piece.continues;
+  return {lineBuffer.data(), piece.length};
+}
+
+// Reads on to the end of the line whose piece was just read; lineBuffer keeps that piece.
+void SkipRestOfLine() {
+  static text::FixedText<1025> rest;
+  while (midLine) midLine = fileio::ReadLinePiece(runlog::outfileHandle, rest).continues;
+}
+
+// The rest of a line that only a body may have: a header field or a service block line
+// holds what fits in the buffer.
+void DropRestOfLine() {
+  if (!midLine) return;
+  SkipRestOfLine();
+  runlog::LogLine(" ! (ReadMail): Zeile länger als 1024 Zeichen, Rest übergangen"_cp);
 }
 
 bool BeginsWith(std::string_view line, char c) {
@@ -98,6 +150,7 @@ bool ReadHeader(state::MailRecord& mail) {
     const std::string_view line = NextLine();
     if (BeginsWith(line, '#')) return false;
     if (BeginsWith(line, ':')) return true;
+    DropRestOfLine();
     if (line.empty()) continue;
     const text::Text field = HeaderField(mail, line.front());
     if (!field.empty()) text::Assign(field, line.substr(1));
@@ -168,10 +221,12 @@ bool ApplyLogLine(std::string_view line, LogGroup& group) {
 void ApplyLogBlock() {
   LogGroup group;
   while (!AtEnd()) {
-    if (!ApplyLogLine(NextLine(), group)) {
-      Reposition();
+    const std::string_view line = NextLine();
+    if (!ApplyLogLine(line, group)) {
+      BackToLine();
       return;
     }
+    DropRestOfLine();
   }
 }
 
@@ -185,9 +240,10 @@ void ApplyHeadBlock() {
   while (!AtEnd()) {
     const std::string_view line = NextLine();
     if (!BeginsWith(line, ':')) {
-      Reposition();
+      BackToLine();
       break;
     }
+    DropRestOfLine();
     const std::string_view value = line.substr(1);
     if (value.starts_with('U')) {
       std::string joined(value.substr(1));
@@ -206,6 +262,9 @@ void ApplyHeadBlock() {
 
 void InitOutfileReader() {
   outfilePos = 0;
+  midLine = false;
+  lastPieceStart = 0;
+  lastPieceContinued = false;
   outfileCopy.clear();
   text::Assign(lineBuffer, "");
   text::Assign(followupAddress, kNoFollowupAddress);
@@ -238,13 +297,19 @@ void CloseOutfile() {
 
 bool ReadMail(state::MailRecord& mail) {
   Reposition();
+  // A handler may have left the body inside a long line.
+  SkipRestOfLine();
   std::string_view line;
   for (;;) {
     do {
       line = NextLine();
+      if (!BeginsWith(line, '#') || !Contains(line, '@')) SkipRestOfLine();
     } while (!BeginsWith(line, '#') && !AtEnd());
     if (!BeginsWith(line, '#')) return false;
-    if (Contains(line, '@')) break;
+    if (Contains(line, '@')) {
+      DropRestOfLine();
+      break;
+    }
     if (line == "#LOG") {
       ApplyLogBlock();
     } else if (line == "#HEAD") {
@@ -281,8 +346,17 @@ void BeginBody() {
 }
 
 bool ReadBodyLine(text::Text line) {
+  const bool furtherPiece = midLine;
   const std::string_view read = NextLine();
-  if (!BeginsWith(read, ':')) return false;
+  if (furtherPiece) {
+    text::Assign(line, read);
+    return true;
+  }
+  if (!BeginsWith(read, ':')) {
+    // The file stays at the line that ended the body, also for a further call.
+    BackToLine();
+    return false;
+  }
   text::Assign(line, read.substr(1));
   return true;
 }

@@ -12,8 +12,12 @@
 //   a head block: exactly "#HEAD", then ":U" + user and ":I" + box; the daemon's address.
 // Anything else between items is skipped.
 //
-// Lines are read into lineBuffer (1024 characters); a longer line arrives in parts, and
-// each part is classified as a line of its own.
+// Only CR and LF end a line; a Ctrl-Z inside a line is dropped from its text. Lines are
+// read into lineBuffer (1024 characters); a longer line arrives in pieces, and only its
+// first piece is classified, so nothing a sender writes inside a line can begin a mail, a
+// header field or a block. Further pieces of a body line reach the handlers as further
+// body lines of the same mail (of up to 1024 characters, with no ":" in front); the rest
+// of any other line is dropped, that of a header or block line with a warning in the log.
 //
 // ReadMail reads only a mail's header; the body stays in the file and each handler reads
 // it from outfilePos on, by the convention of BeginBody / ReadBodyLine. The file is read
@@ -29,8 +33,8 @@
 
 namespace mail {
 
-// Where the next line to be examined begins. Every reader of the OUTFILE stores the start
-// of each line here before reading it.
+// Where the next line (or further piece of a body line) to be examined begins. Every
+// reader of the OUTFILE stores the start of each line here before reading it.
 extern std::uint32_t outfilePos;
 // The OUTFILE line just read; shared with the handlers.
 extern text::FixedText<1025> lineBuffer;
@@ -61,10 +65,11 @@ bool ReadMail(state::MailRecord& mail);
 void ContinueSubject(state::MailRecord& mail);
 
 // Body access for the handlers: BeginBody repositions the OUTFILE to outfilePos; each
-// ReadBodyLine stores the line start in outfilePos, reads the whole line into lineBuffer
-// and gives the text behind its ":" in line (which may be lineBuffer itself). FALSE at
-// the end of the file and at a line that does not begin with ":", which ends the body;
-// outfilePos then points at that line, so the next ReadMail examines it.
+// ReadBodyLine stores the line start in outfilePos, reads the line (or its next piece)
+// into lineBuffer and gives the text behind its ":" (a further piece whole) in line, which
+// may be lineBuffer itself. FALSE at the end of the file and at a line that does not begin
+// with ":", which ends the body; outfilePos and the OUTFILE then stand at that line, so
+// the next ReadMail examines it.
 void BeginBody();
 bool ReadBodyLine(text::Text line);
 

@@ -68,6 +68,7 @@ class OutfileReaderTest : public ::testing::Test {
   static Lines ReadAll(bool readBodies) {
     Lines mails;
     outfilePos = 0;
+    fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart, 0);
     for (int calls = 0; !fileio::AtEnd(runlog::outfileHandle); ++calls) {
       if (calls == 10000) {
         ADD_FAILURE() << "the reader makes no progress at " << outfilePos;
@@ -247,35 +248,102 @@ TEST_F(OutfileReaderTest, HeaderValuesAreCutToTheirFields) {
   }
 }
 
-TEST_F(OutfileReaderTest, LongLinesArriveInPartsThatAreClassifiedAnew) {
+// A line of the OUTFILE ends only at CR or LF. Pieces of a long body line are further body
+// lines of its mail; nothing inside a line begins a mail or a header field, whatever stands
+// at a piece boundary or behind a Ctrl-Z.
+TEST_F(OutfileReaderTest, NothingInsideALineBeginsAMailOrAHeaderField) {
+  auto piece = [](std::string_view start) {
+    return std::string(start) + std::string(1024 - start.size(), '.');
+  };
+  const std::string pieces = piece("#F1@X") + piece("A") + piece("VAnna @ X") + "WNeuer AL";
   struct Case {
-    char character1025;
+    const char* name;
+    std::string bodyLine;
     Lines body;
   };
-  // A body line of 1500 characters: its first part holds 1024 of them, ":" included.
   const std::vector<Case> cases = {
-      {'b', {std::string(1023, 'a')}},
-      {':', {std::string(1023, 'a'), std::string(475, 'c')}},
+      {"1500 characters",
+       ":" + std::string(1023, 'a') + ":" + std::string(475, 'c'),
+       {std::string(1023, 'a'), ":" + std::string(475, 'c')}},
+      {"head lines at the piece boundaries",
+       ":" + std::string(1023, 'e') + pieces,
+       {std::string(1023, 'e'), piece("#F1@X"), piece("A"), piece("VAnna @ X"), "WNeuer AL"}},
+      {"a full piece followed by its line end",
+       ":" + std::string(1023, 'a') + "\x1a\x1a",
+       {std::string(1023, 'a')}},
+      {"head lines behind Ctrl-Z",
+       ":Hallo\x1a#F1@X\x1aVAnna @ X\x1aWNeuer AL\x1a",
+       {"Hallo#F1@XVAnna @ XWNeuer AL"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.character1025);
-    const std::string longLine =
-        ":" + std::string(1023, 'a') + c.character1025 + std::string(475, 'c');
-    WriteOutfile({"#1@X", "WA", longLine, "#2@X", "WB", ":b"});
-    outfilePos = 0;
-    ASSERT_TRUE(ReadMail(state::currentMail));
-    EXPECT_EQ(Body(), c.body);
-    ASSERT_TRUE(ReadMail(state::currentMail));
-    EXPECT_EQ(state::currentMail.subject.view(), "B");
+    SCOPED_TRACE(c.name);
+    WriteOutfile({"#1@X", "VEve @ Y", "WA", c.bodyLine, ":Mallory @ Y", "#2@X", "WB", ":b"});
+    Lines mail = {"1@X A"};
+    for (const std::string& line : c.body) mail.back() += "|" + line;
+    mail.back() += "|Mallory @ Y";
+    mail.push_back("2@X B|b");
+    EXPECT_EQ(ReadAll(true), mail);
+    EXPECT_EQ(ReadAll(false), WithoutBodies(mail));
+    // A handler that stops inside the line leaves no piece to be read as an item.
+    for (std::size_t read = 1; read <= c.body.size(); ++read) {
+      outfilePos = 0;
+      ASSERT_TRUE(ReadMail(state::currentMail));
+      BeginBody();
+      for (std::size_t i = 0; i < read; ++i) ASSERT_TRUE(ReadBodyLine(lineBuffer));
+      ASSERT_TRUE(ReadMail(state::currentMail));
+      EXPECT_EQ(state::currentMail.id.view(), "2@X");
+    }
     fileio::CloseFile(runlog::outfileHandle);
   }
+  EXPECT_EQ(Log(), Lines{});
+}
+
+// The section walk of the help commands goes back to the piece it has just read.
+TEST_F(OutfileReaderTest, BodyReadingResumesAtAFurtherPiece) {
+  const std::string second = "#TEXT" + std::string(1019, 't');
+  WriteOutfile(
+      {"#1@X", "WA", ":" + std::string(1023, 'a') + second + "rest", ":zwei", "#2@X", "WB", ":b"});
+  ASSERT_TRUE(ReadMail(state::currentMail));
+  BeginBody();
+  ASSERT_TRUE(ReadBodyLine(lineBuffer));
+  ASSERT_TRUE(ReadBodyLine(lineBuffer));
+  EXPECT_EQ(lineBuffer.view(), second);
+  const std::uint32_t secondPiece = outfilePos;
+  EXPECT_EQ(Body(), (Lines{second, "rest", "zwei"}));
+  // Also after reading on, and past the end of the body.
+  outfilePos = secondPiece;
+  EXPECT_EQ(Body(), (Lines{second, "rest", "zwei"}));
+  EXPECT_FALSE(ReadBodyLine(lineBuffer));
+  EXPECT_FALSE(ReadBodyLine(lineBuffer));
+  ASSERT_TRUE(ReadMail(state::currentMail));
+  EXPECT_EQ(state::currentMail.id.view(), "2@X");
+}
+
+// Only a body may go on beyond the line buffer: the rest of a header, log or head block
+// line is dropped with a warning, and the lines after it are read as ever.
+TEST_F(OutfileReaderTest, TheRestOfALongHeadOrBlockLineIsDropped) {
+  text::Assign(state::ballotTable[0].name, "Wahl");
+  text::Assign(state::ballotTable[0].publicationId, "QZ1");
+  const std::string rest = std::string(2000, 'r') + "#F@X";
+  WriteOutfile({"#HEAD", ":UTallyrix", ":X" + std::string(1022, 'x') + ":IXY9", "#LOG", ":#QZ1",
+                ":?" + std::string(1022, 'q') + ":=QZ9", ":=QZ2",
+                "#1@X" + std::string(1020, 'i') + rest, "V" + std::string(1023, 's') + rest,
+                "WA" + std::string(1022, ' ') + "WNeuer AL", ":a",
+                "#Vorspann ohne Klammeraffe" + std::string(1000, ' ') + rest, "#2@X", "WB", ":b"});
+  EXPECT_EQ(ReadAll(true),
+            (Lines{"1@X" + std::string(37, 'i') + " A" + std::string(255, ' ') + "|a", "2@X B|b"}));
+  EXPECT_EQ(state::ballotTable[0].publicationId.view(), "QZ2");
+  EXPECT_EQ(followupAddress.view(), "Poster");
+  const std::string warning(" ! (ReadMail): Zeile länger als 1024 Zeichen, Rest übergangen"_cp);
+  EXPECT_EQ(Log(), (Lines{warning, " : #QZ1 ? " + std::string(1022, 'q'), warning, " : #QZ1 = QZ2",
+                          warning, warning, warning}));
 }
 
 TEST_F(OutfileReaderTest, BytesOfAnyValueAndEveryLineEndAreRead) {
-  // NUL ends what a line shows, Ctrl-Z ends the line itself; CR, LF and LF CR end lines.
-  constexpr char kBytes[] = "#1@X\r\nW\x84rger\0Rest\r\n:\xff\x1a:zwei\n\r#2@X\rWB\n:b";
+  // NUL ends what a line shows, Ctrl-Z is dropped; CR, LF and LF CR end lines.
+  constexpr char kBytes[] = "#1@X\r\nW\x84rger\0Rest\r\n:\xff\x1a:zwei\n\r:drei\n\r#2@X\rWB\n:b";
   WriteOutfileBytes(std::string(kBytes, sizeof kBytes - 1));
-  EXPECT_EQ(ReadAll(true), (Lines{"1@X \x84rger|\xff|zwei", "2@X B|b"}));
+  EXPECT_EQ(ReadAll(true), (Lines{"1@X \x84rger|\xff:zwei|drei", "2@X B|b"}));
 }
 
 TEST_F(OutfileReaderTest, ByteSoupNeverStopsTheReaderNorSwallowsTheMailsBehindIt) {

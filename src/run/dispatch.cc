@@ -6,11 +6,11 @@
 #include "ballots/ballot_commands.h"
 #include "ballots/ballot_control.h"
 #include "ballots/ballot_kind.h"
+#include "ballots/ballot_list.h"
 #include "ballots/ballot_start.h"
 #include "ballots/vote.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
-#include "ballots/ballot_list.h"
 #include "mail/help_commands.h"
 #include "mail/leader_commands.h"
 #include "mail/outfile_reader.h"
@@ -94,13 +94,17 @@ constexpr Command Service(std::string_view word, CommandHandler handler) {
 
 // In the order in which the words are tried: "CFV:" before "Stand CFV:" is harmless since
 // only blanks may stand before a word, and "Liste" before "AL Liste" likewise.
-constexpr std::array<Command, 27> kCommands = {{
+constexpr std::array<Command, 31> kCommands = {{
     {Word::kFixed, kCfv.vote, Logged::kText, "Stimmabgabe", ForKind<ballots::DoVote, kCfvKind>,
      true},
     {Word::kFixed, kCfo.vote, Logged::kText, "Stimmabgabe CFO", ForKind<ballots::DoVote, kCfoKind>,
      true},
     Ballot(kCfv.status, ForKind<ballots::DoStandCfv, kCfvKind>),
     Ballot(kCfo.status, ForKind<ballots::DoStandCfv, kCfoKind>),
+    Ballot(kCfv.withdraw, ForKind<ballots::DoWithdrawVote, kCfvKind>),
+    Ballot(kCfo.withdraw, ForKind<ballots::DoWithdrawVote, kCfoKind>),
+    Ballot(kCfv.query, ForKind<ballots::DoQueryVote, kCfvKind>),
+    Ballot(kCfo.query, ForKind<ballots::DoQueryVote, kCfoKind>),
     Ballot("Liste", ballots::DoListCfvs),
     Ballot(kCfv.create, ForKind<ballots::DoNewCfv, kCfvKind>),
     Ballot(kCfo.create, ForKind<ballots::DoNewCfv, kCfoKind>),

@@ -64,7 +64,11 @@ constexpr std::int64_t kLongInts = std::numeric_limits<std::int32_t>::max();
 // ":" + text + CR LF: a part smaller than that cannot hold every line.
 constexpr std::int64_t kLongestMailLine = store::kMailLineText + 3;
 
-constexpr std::array<NumberRange, 7> kNumberRanges = {{
+constexpr std::string_view kOpenCfosWhy =
+    "bei 0 legt kein Absender außer den Abstimmungsleitern einen CFO an, mehr Plätze hat die "
+    "Tabelle nicht"_cp;
+
+constexpr std::array<NumberRange, 9> kNumberRanges = {{
     {"MaxMessageSize", kLongestMailLine, kLongInts,
      "so lang kann eine Zeile einer Mail werden, längere Zeilen bekämen je einen eigenen Teil"_cp},
     {"MailLimitNet", 0, kLongInts, "ein negativer Wert wirkt wie 0: keine Grenze"},
@@ -75,6 +79,8 @@ constexpr std::array<NumberRange, 7> kNumberRanges = {{
     {"DefaultTimeoutCFO", ballots::kMinimumDays, 65535,
      "ein CFO-Text ohne Ende würde abgelehnt, jede Abstimmung läuft mindestens so lange"_cp},
     {"VoteGraceDays", 0, ballots::kMaxVoteGraceDays, "ein größerer Wert wirkt wie 7"_cp},
+    {"MaxOpenCfosPerUser", 1, state::kBallotSlots, kOpenCfosWhy},
+    {"MaxOpenCfosOthers", 1, state::kBallotSlots, kOpenCfosWhy},
 }};
 
 std::int64_t NumberValue(const state::SettingKey& key) {

@@ -60,6 +60,50 @@ void LogLine(std::string_view head, std::string_view name, std::string_view tail
   LogLine(tail);
 }
 
+void LogTagged(std::string_view prefix, std::string_view operation,
+               std::initializer_list<std::string_view> pieces) {
+  if (logFile == nullptr) return;
+  // One write for the whole line, as long as it fits.
+  std::array<char, 2048> line;
+  std::size_t length = 0;
+  bool fits = true;
+  const auto put = [&](std::string_view piece) {
+    if (!fits || piece.size() > line.size() - length) {
+      fits = false;
+      return;
+    }
+    piece.copy(line.data() + length, piece.size());
+    length += piece.size();
+  };
+  put(prefix);
+  put("(");
+  put(operation);
+  put("): ");
+  for (const std::string_view piece : pieces) put(piece);
+  if (fits) {
+    LogLine(std::string_view(line.data(), length));
+    return;
+  }
+  LogTag(prefix, operation);
+  for (const std::string_view piece : pieces) LogPart(piece);
+  LogLine("");
+}
+
+void TraceTagged(std::string_view operation, std::initializer_list<std::string_view> pieces) {
+  if (runFlags.debugMode) LogTagged(" ' ", operation, pieces);
+}
+
+void LogTag(std::string_view prefix, std::string_view operation) {
+  LogPart(prefix);
+  LogPart("(");
+  LogPart(operation);
+  LogPart("): ");
+}
+
+std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest) {
+  return std::string(prefix).append("(").append(operation).append("): ").append(rest);
+}
+
 text::FixedText<24> Timestamp() {
   // Every reply ends with one; within a second they are all the same.
   static dates::Date lastDate{};

@@ -5,6 +5,7 @@
 #define TALLYRIX_RUNLOG_LOG_H_
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "fileio/file_io.h"
@@ -30,6 +31,19 @@ void LogLine(std::string_view head, std::string_view name, std::string_view tail
 text::FixedText<24> Timestamp();
 // Timestamp() as one line.
 void LogStamp();
+
+// The lines that name the operation writing them: prefix + "(" + operation + "): " and the
+// pieces, as one line, as in " * (ReadVotes): Konnte Votefile '...' nicht öffnen!".
+// REQUIRES: no piece holds a NUL.
+void LogTagged(std::string_view prefix, std::string_view operation,
+               std::initializer_list<std::string_view> pieces = {});
+// The same as a trace line (" ' "), written only in debug mode; the pieces are views, so a
+// line that is not written costs no text.
+void TraceTagged(std::string_view operation, std::initializer_list<std::string_view> pieces = {});
+// The tag alone, at the beginning of a line that LogPart and LogLine go on with.
+void LogTag(std::string_view prefix, std::string_view operation);
+// The tag as a text: prefix + "(" + operation + "): " + rest.
+std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest = {});
 
 namespace log_detail {
 // For TraceBuiltLine only: callers write trace lines, they do not test the mode.

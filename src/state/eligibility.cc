@@ -19,49 +19,31 @@ namespace {
 
 constexpr std::size_t kExpLineCapacity = 1025;
 
-// " * (" + who + head, for the lines that several operations share.
-std::string Tagged(std::string_view kind, std::string_view who, std::string_view head) {
-  std::string line(kind);
-  line.append(" (").append(who).append(head);
-  return line;
-}
-
 // ---- The user file ----
 
 struct UserFileCheck {
-  std::string_view opened;  // trace line up to the file name
-  std::string_view closed;  // trace line after the file was read
-  std::string_view failed;  // error line up to the file name
-  std::string_view reason;  // error line after the file name
+  std::string_view operation;
+  std::string_view what;  // what cannot be checked without the file
 };
 
-constexpr UserFileCheck kZahlerCheck = {
-    " ' (IstZahler): Userfile '",
-    " ' (IstZahler): Datei geschlossen",
-    " * (IstZahler): Fehler beim Öffnen des Userfiles '"_cp,
-    "' - kann nicht auf Zahlerstatus prüfen!"_cp,
-};
-
-constexpr UserFileCheck kLocalSysopCheck = {
-    " ' (IsLocalSysop): Userfile '",
-    " ' (IsLocalSysop): Datei geschlossen",
-    " * (IsLocalSysop): Fehler beim Öffnen des Userfiles '"_cp,
-    "' - kann nicht auf Sysopstatus prüfen!"_cp,
-};
+constexpr UserFileCheck kZahlerCheck = {"IstZahler", "Zahlerstatus"};
+constexpr UserFileCheck kLocalSysopCheck = {"IsLocalSysop", "Sysopstatus"};
 
 bool OpenUserFile(fileio::File& f, const UserFileCheck& check) {
   const std::string_view name = settings.userFile.view();
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    runlog::LogLine(check.failed, name, check.reason);
+    runlog::LogTagged(" * ", check.operation,
+                      {"Fehler beim Öffnen des Userfiles '"_cp, name, "' - kann nicht auf ",
+                       check.what, " prüfen!"_cp});
     return false;
   }
-  runlog::TraceLine(check.opened, name, "' geöffnet"_cp);
+  runlog::TraceTagged(check.operation, {"Userfile '", name, "' geöffnet"_cp});
   return true;
 }
 
 void CloseUserFile(fileio::File& f, const UserFileCheck& check) {
   fileio::CloseFile(f);
-  runlog::TraceLine(check.closed);
+  runlog::TraceTagged(check.operation, {"Datei geschlossen"});
 }
 
 // The next record that is not deleted; FALSE at the end (a short rest is no record).
@@ -111,26 +93,25 @@ std::string_view BoxValue(std::string_view line) {
   return text::TrimmedView(line.substr(2));
 }
 
-bool AcceptBoxName(std::string_view box, std::string_view invalidLine) {
+bool AcceptBoxName(std::string_view box, std::string_view operation) {
   if (IsPlainBoxName(box)) return true;
-  runlog::LogPart(invalidLine);
-  runlog::LogLine(box);
+  runlog::LogTagged(" * ", operation, {"ungültiger Boxname: "_cp, box});
   return false;
 }
 
 bool OpenExpFile(fileio::File& f, std::string_view box, std::string_view who) {
   const text::FixedText<256> name = ExpFileName(box);
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    runlog::LogLine(Tagged(" *", who, "): EXP-File '"), name, "' konnte nicht geöffnet werden!"_cp);
+    runlog::LogTagged(" * ", who, {"EXP-File '", name, "' konnte nicht geöffnet werden!"_cp});
     return false;
   }
-  runlog::TraceLine(Tagged(" '", who, "): EXP-File '"), name, "' geöffnet"_cp);
+  runlog::TraceTagged(who, {"EXP-File '", name, "' geöffnet"_cp});
   return true;
 }
 
 void CloseExpFile(fileio::File& f, std::string_view who) {
   fileio::CloseFile(f);
-  runlog::TraceLine(Tagged(" '", who, "): Datei geschlossen"));
+  runlog::TraceTagged(who, {"Datei geschlossen"});
 }
 
 // One step of a sysop check; calls counts the steps of the whole check, so that %G lines
@@ -141,7 +122,7 @@ bool SysopStep(std::string_view address, bool operatorsOnly, text::FixedText<256
   if (!IsMausNetAddress(address)) return false;
   const std::string_view name = NamePart(address);
   const std::string_view box = BoxPart(address);
-  if (!AcceptBoxName(box, " * (IsSysop): ungültiger Boxname: "_cp)) return false;
+  if (!AcceptBoxName(box, "IsSysop")) return false;
 
   fileio::File f = nullptr;
   if (!OpenExpFile(f, box, "IsSysop")) return false;
@@ -207,9 +188,9 @@ bool IsSysop(std::string_view address, bool operatorsOnly, text::Text box) {
 }
 
 bool IsDoppelmaus(text::Text box) {
-  constexpr std::string_view kInvalidBox = " * (IsDoppelmaus): ungültiger Boxname: "_cp;
+  constexpr std::string_view kOperation = "IsDoppelmaus";
   const std::string current(text::View(box));
-  if (!AcceptBoxName(current, kInvalidBox)) return false;
+  if (!AcceptBoxName(current, kOperation)) return false;
   fileio::File f = nullptr;
   if (!OpenExpFile(f, current, "IsDoppelmaus")) return false;
   bool result = false;
@@ -218,7 +199,7 @@ bool IsDoppelmaus(text::Text box) {
     fileio::ReadLine(f, line);
     if (LineKind(line.view()) != 'D') continue;
     const std::string_view main = BoxValue(line.view());
-    if (main.empty() || !AcceptBoxName(main, kInvalidBox)) continue;
+    if (main.empty() || !AcceptBoxName(main, kOperation)) continue;
     text::Assign(box, main);
     result = true;
   }

@@ -113,6 +113,8 @@ constexpr std::array<SettingKey, kSettingKeys> kSettings = {{
     TextKey("CopyToSysops", Field<&Settings::copyToSysops>, ""),
     TextKey("CopyToBetreiber", Field<&Settings::copyToBetreiber>, ""),
     TextKey("CopyToCFOs", Field<&Settings::copyToCfos>, ""),
+    WordKey("MaxOpenCfosPerUser", &Settings::maxOpenCfosPerUser, 2),
+    WordKey("MaxOpenCfosOthers", &Settings::maxOpenCfosOthers, 8),
     TextKey("DemonNames", Field<&Settings::demonNames>,
             "Programm Watchdog System Dämon Daemon Demon"_cp),
     PathKey("LogPath", Field<&Settings::logPath>, ""),

@@ -43,6 +43,8 @@ struct Settings {
   text::FixedText<128> copyToSysops;
   text::FixedText<128> copyToBetreiber;
   text::FixedText<128> copyToCfos;
+  std::uint16_t maxOpenCfosPerUser = 0;  // CFOs not ended that one non-leader may hold
+  std::uint16_t maxOpenCfosOthers = 0;   // ... that all non-leaders together may hold
   text::FixedText<256> demonNames;
   text::FixedText<256> logPath;
   text::FixedText<256> confPath;
@@ -88,7 +90,7 @@ struct SettingKey {
   bool defaultIsTmp = false;  // the default is the value of the environment variable TMP
 };
 
-inline constexpr std::size_t kSettingKeys = 38;
+inline constexpr std::size_t kSettingKeys = 40;
 // Every key, in the order in which ReadSettings reads them.
 extern const std::array<SettingKey, kSettingKeys> kSettings;
 

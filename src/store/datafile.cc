@@ -27,12 +27,13 @@ std::string_view DataFileName() {
   return runlog::fileNames.dataFile.view();
 }
 
-void LogNamed(std::string_view prefix, std::string_view suffix) {
-  runlog::LogLine(prefix, DataFileName(), suffix);
+// The lines about the data file name it.
+void LogNamed(std::string_view operation, std::string_view head, std::string_view tail) {
+  runlog::LogTagged(" * ", operation, {head, DataFileName(), tail});
 }
 
-void TraceNamed(std::string_view prefix, std::string_view suffix) {
-  runlog::TraceLine(prefix, DataFileName(), suffix);
+void TraceNamed(std::string_view operation, std::string_view head, std::string_view tail) {
+  runlog::TraceTagged(operation, {head, DataFileName(), tail});
 }
 
 // Files of one major version share the record layout; minor versions do not matter.
@@ -65,7 +66,7 @@ void ReadRecords(fileio::File f) {
 }
 
 void ReportWriteFailure() {
-  LogNamed(" * (WriteDatafile): Konnte Datenfile '", "' nicht schreiben!");
+  LogNamed("WriteDatafile", "Konnte Datenfile '", "' nicht schreiben!");
   text::ConsoleLine(" * Fataler Fehler: Konnte Datenfile nicht schreiben!");
 }
 
@@ -85,18 +86,18 @@ DatafileOutcome Load(fileio::Access access, bool messages) {
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, DataFileName(), access)) {
     if (messages) {
-      LogNamed(" * (ReadDatafile): Konnte Datenfile '", "' nicht lesen!");
+      LogNamed("ReadDatafile", "Konnte Datenfile '", "' nicht lesen!");
       text::ConsoleLine(" * Fataler Fehler: Konnte Datenfile nicht lesen!");
     }
     return DatafileOutcome::kNotReadable;
   }
-  if (messages) TraceNamed(" ' (ReadDatafile): Datenfile '", "' geöffnet"_cp);
+  if (messages) TraceNamed("ReadDatafile", "Datenfile '", "' geöffnet"_cp);
   // OpenFiles creates the file empty when there is none yet.
   if (fileio::FileLength(f) != 0) {
     if (!HeaderIsValid(f)) {
       fileio::CloseFile(f);
       if (messages) {
-        LogNamed(" * (ReadDatafile): Das Datenfile '", "' hat ein falsches Format!");
+        LogNamed("ReadDatafile", "Das Datenfile '", "' hat ein falsches Format!");
         text::ConsoleLine(" * Fataler Fehler: Datenfile hat falsches Format!");
       }
       return DatafileOutcome::kWrongFormat;
@@ -104,7 +105,7 @@ DatafileOutcome Load(fileio::Access access, bool messages) {
     ReadRecords(f);
   }
   fileio::CloseFile(f);
-  if (messages) runlog::TraceLine(" ' (ReadDatafile): Datei geschlossen");
+  if (messages) runlog::TraceTagged("ReadDatafile", {"Datei geschlossen"});
   return DatafileOutcome::kRead;
 }
 
@@ -122,12 +123,12 @@ DatafileOutcome LoadDatafile(fileio::Access access) {
 
 bool WriteDatafile() {
   if (!runlog::runFlags.datafileRead) {
-    LogNamed(" * (WriteDatafile): Datenfile '",
+    LogNamed("WriteDatafile", "Datenfile '",
              "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
     return false;
   }
   const bool written = fileio::ReplaceFile(DataFileName(), [](fileio::File f) {
-    TraceNamed(" ' (WriteDatafile): Datenfile '", "' angelegt");
+    TraceNamed("WriteDatafile", "Datenfile '", "' angelegt");
     WriteRecords(f);
     return fileio::FileStatus(f) == 0;
   });
@@ -135,7 +136,7 @@ bool WriteDatafile() {
     ReportWriteFailure();
     return false;
   }
-  runlog::TraceLine(" ' (WriteDatafile): Datei geschlossen");
+  runlog::TraceTagged("WriteDatafile", {"Datei geschlossen"});
   return true;
 }
 

@@ -149,8 +149,8 @@ void WriteEntries(fileio::File f) {
 }
 
 bool ReportWriteFailure() {
-  runlog::LogLine(" * (WriteHelpfiles): Konnte Datei '", runlog::fileNames.helpList.view(),
-                  "' nicht neu anlegen!");
+  runlog::LogTagged(" * ", "WriteHelpfiles",
+                    {"Konnte Datei '", runlog::fileNames.helpList.view(), "' nicht neu anlegen!"});
   return false;
 }
 
@@ -191,7 +191,7 @@ void ReadHelpfiles() {
   runlog::runFlags.helpListRead = found || !config::LastFileUnreadable();
   if (found) ReadFileEntries();
   if (!runlog::runFlags.helpListRead) {
-    runlog::LogLine(" * (ReadHelpfiles): Konnte Datei '", name, "' nicht lesen!");
+    runlog::LogTagged(" * ", "ReadHelpfiles", {"Konnte Datei '", name, "' nicht lesen!"});
   }
   text::FixedText<256> builtInInfo;
   config::GetString("HelpInfo", kDefaultHelpInfo, builtInInfo);
@@ -202,8 +202,9 @@ void ReadHelpfiles() {
 bool WriteHelpfiles() {
   if (!listChanged || !state::helpEntries) return true;
   if (!runlog::runFlags.helpListRead) {
-    runlog::LogLine(" * (WriteHelpfiles): Datei '", runlog::fileNames.helpList.view(),
-                    "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
+    runlog::LogTagged(" * ", "WriteHelpfiles",
+                      {"Datei '", runlog::fileNames.helpList.view(),
+                       "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp});
     return false;
   }
   const bool written = fileio::ReplaceFile(runlog::fileNames.helpList.view(), [](fileio::File f) {
@@ -263,7 +264,7 @@ bool DeleteHelpfile(std::string_view command) {
   state::HelpEntry* entry = nullptr;
   text::FixedText<256> path;
   if (!FindHelpEntry(command, entry, path)) return false;
-  runlog::TraceLine(" ' (DeleteHelpfile): Hilfetext ", command, " gefunden");
+  runlog::TraceTagged("DeleteHelpfile", {"Hilfetext ", command, " gefunden"});
   if (IsBuiltIn(*entry)) return false;
   // Two commands may send one text; it goes only with the last of them.
   const bool shared = FileSharedByAnother(*entry, path.view());
@@ -271,18 +272,18 @@ bool DeleteHelpfile(std::string_view command) {
   const HelpListCopy before = CopyHelpList();
   // FindHelpEntry left the cursor at the entry.
   text::DeleteCurrent(*state::helpEntries);
-  runlog::TraceLine(" ' (DeleteHelpfile): Hilfe entfernt");
+  runlog::TraceTagged("DeleteHelpfile", {"Hilfe entfernt"});
   listChanged = true;
   if (!WriteHelpfiles()) {
     RestoreHelpList(before);
     return false;
   }
   if (shared) {
-    runlog::TraceLine(" ' (DeleteHelpfile): Textfile ", file.view(),
-                      " bleibt, ein anderer Hilfetext verweist darauf");
+    runlog::TraceTagged("DeleteHelpfile", {"Textfile ", file.view(),
+                                           " bleibt, ein anderer Hilfetext verweist darauf"});
   } else {
     fileio::DeleteFile(path.view());
-    runlog::TraceLine(" ' (DeleteHelpfile): Textfile ", file.view(), " gelöscht"_cp);
+    runlog::TraceTagged("DeleteHelpfile", {"Textfile ", file.view(), " gelöscht"_cp});
   }
   return true;
 }

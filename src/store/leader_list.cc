@@ -77,8 +77,9 @@ void WriteListEntries(fileio::File f) {
 bool ReportWriteFailure() {
   for (const state::LeaderEntry& entry : state::leaderTable) {
     if (!HasName(entry) || entry.source == state::LeaderSource::kFromSettings) continue;
-    runlog::LogLine(" * (WriteChefs): Konnte Cheffile '", runlog::fileNames.leaderList.view(),
-                    "' nicht neu anlegen!");
+    runlog::LogTagged(
+        " * ", "WriteChefs",
+        {"Konnte Cheffile '", runlog::fileNames.leaderList.view(), "' nicht neu anlegen!"});
   }
   return false;
 }
@@ -122,8 +123,9 @@ bool ReadChefs() {
 bool WriteChefs() {
   const std::string_view name = runlog::fileNames.leaderList.view();
   if (!runlog::runFlags.leaderListRead) {
-    runlog::LogLine(" * (WriteChefs): Cheffile '", name,
-                    "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
+    runlog::LogTagged(
+        " * ", "WriteChefs",
+        {"Cheffile '", name, "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp});
     return false;
   }
   if (!HasListEntries()) {
