@@ -368,6 +368,20 @@ TEST_P(ExtrasTest, StatisticsAndObjectionInEveryResultMail) {
   }
 }
 
+// The state of an ended ballot shows its rules and statistics, but no objection period: that
+// runs from the count its result mail reported.
+TEST_P(ExtrasTest, StateQueryHasNoObjectionLine) {
+  Settings({"ResultStatistics := TRUE;"});
+  WriteWahl(state::BallotState::kEnded, {2024, 3, 1}, {VoteLine("01.03.2024", "Anna @ XY1", "JA")},
+            {"Annahme: JA 1:1 NEIN", "Einspruchsfrist: 14 Tage"});
+  const Lines reply = ReplyText(
+      RunAt("20240315101530", {PrivateMail(kLeader, Say("Stand CFV: Wahl"), {kKey})}).at(0));
+  EXPECT_TRUE(Contains(reply, "Ergebnis: angenommen (JA 1:1 NEIN): JA 1 * 1 >= 1 * NEIN 0"))
+      << ::testing::PrintToString(reply);
+  EXPECT_TRUE(Contains(reply, "Statistik:"));
+  for (const std::string& line : reply) EXPECT_FALSE(line.starts_with("Einspruch")) << line;
+}
+
 // The second call, once: from n days before the last voting day on, with the heads of the
 // publication, the voters so far and the ballot's text; not again after a stop and restart.
 TEST_P(ExtrasTest, SecondCallIsPublishedOnce) {

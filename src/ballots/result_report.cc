@@ -138,7 +138,8 @@ void WriteObjection(const state::BallotRecord& ballot, std::uint16_t days) {
 
 // What a ballot's text and the settings add behind the item results; nothing for a ballot
 // without extras in a box without ResultStatistics.
-void WriteAdditions(std::size_t slot, const CountResult& count, std::string_view operation) {
+void WriteAdditions(std::size_t slot, const CountResult& count, std::string_view operation,
+                    bool resultMail) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const BallotExtras extras = ReadExtras(ballot, operation);
   if (extras.ruleCount != 0) EmptyLines(1);
@@ -147,7 +148,7 @@ void WriteAdditions(std::size_t slot, const CountResult& count, std::string_view
     EmptyLines(1);
     WriteStatistics(count.statistics);
   }
-  if (extras.objectionDays != 0) {
+  if (resultMail && extras.objectionDays != 0) {
     EmptyLines(1);
     WriteObjection(ballot, extras.objectionDays);
   }
@@ -155,14 +156,14 @@ void WriteAdditions(std::size_t slot, const CountResult& count, std::string_view
 
 }  // namespace
 
-void WriteCfvResult(std::size_t slot) {
+void WriteCfvResult(std::size_t slot, bool resultMail) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.writeResult;
   CountingArea votes = ReadVotes(slot);
   const CountResult count = CountVotes(slot, votes);
   EmptyLines(2);
   WriteVoteResult(slot, count);
-  WriteAdditions(slot, count, operation);
+  WriteAdditions(slot, count, operation, resultMail);
   EmptyLines(2);
   if ((ballot.flags & state::kFlagOmov) != 0) {
     store::WriteMailLine("Auswertung pro Box:");
