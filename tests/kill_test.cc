@@ -1,6 +1,6 @@
 // A kill at any moment tears nothing: runs that rewrite every state file (the data file,
-// TALLYRIX.ALS, VOTEHELP.CFG, a ballot's text and side file on a change, a help text on a
-// change; the data file also for a second call) and
+// TALLYRIX.ALS, VOTEHELP.CFG, a ballot's text and side file on a change, a side file on a
+// start, a help text on a change; the data file also for a second call) and
 // append votes are killed with SIGKILL at random moments. After every kill each state file
 // is byte for byte the old or the new one, a help text that the list names is whole, and
 // the vote file holds the old lines and whole lines of the new ones. Behind them may stand
@@ -47,9 +47,9 @@ constexpr unsigned kSeed = 19970816;
 using Files = std::map<std::string, std::string>;
 
 // The state files whose replacement the kills are to catch, and what became of them.
-const std::vector<std::string> kStateFiles = {"TALLYRIX.DAT",      "TALLYRIX.ALS",
-                                              "HELP/VOTEHELP.CFG", "HELP/REGELN.TXT",
-                                              "QZ_CFV01.TXT",      "QZ_CFV01.REG"};
+const std::vector<std::string> kStateFiles = {
+    "TALLYRIX.DAT", "TALLYRIX.ALS", "HELP/VOTEHELP.CFG", "HELP/REGELN.TXT",
+    "QZ_CFV01.TXT", "QZ_CFV01.REG", "QZ_CFV03.REG"};
 constexpr const char* kVoteFile = "QZ_CFV00.VOT";
 
 std::string ReadFile(const fs::path& path) {
@@ -127,8 +127,9 @@ class KillTest : public BallotBoxTest {
     box.WriteLines("HELP/VOTEHELP.CFG",
                    {"Help.1.Command := 'Regeln';", "Help.1.File    := 'REGELN.TXT';"});
     // The running ballot Wahl that takes the votes, the leader list, a ballot Entwurf that
-    // is only created, so that its text and rules may change, and a ballot Zweit started the
-    // day before, whose second call the killed runs publish.
+    // is only created, so that its text and rules may change, a ballot Zweit started the
+    // day before, whose second call the killed runs publish, and a ballot Neu with a second
+    // call that they start.
     box.environment["TALLYRIX_NOW"] = "20240314101530";
     Run({PrivateMail(kLeader, "Neuer CFV: Wahl", kWahlText),
          PrivateMail(kLeader, "Starte CFV: Wahl", {"Key: WAHL-1997"}),
@@ -139,9 +140,12 @@ class KillTest : public BallotBoxTest {
          PrivateMail(
              kLeader, "Neuer CFV: Zweit",
              {"Key: ZWEIT", "Laufzeit: 7 Tage", "Zweiter Aufruf: 7 Tage vor Ende", "[JA] [NEIN]"}),
-         PrivateMail(kLeader, "Starte CFV: Zweit", {"Key: ZWEIT"})});
+         PrivateMail(kLeader, "Starte CFV: Zweit", {"Key: ZWEIT"}),
+         PrivateMail(
+             kLeader, "Neuer CFV: Neu",
+             {"Key: NEU", "Laufzeit: 7 Tage", "Zweiter Aufruf: 3 Tage vor Ende", "[JA] [NEIN]"})});
     box.environment.erase("TALLYRIX_NOW");
-    ASSERT_EQ(Ballots().size(), 3u);
+    ASSERT_EQ(Ballots().size(), 4u);
     ASSERT_TRUE(box.Exists("QZ_CFV01.REG"));
     ASSERT_TRUE(box.Exists(kVoteFile));
     ASSERT_TRUE(box.Exists("QZ_CFV01.TXT"));
@@ -177,6 +181,8 @@ class KillTest : public BallotBoxTest {
     mails.push_back(PrivateMail("Wähler 7 @ XY1", "Zurückziehen CFV: Wahl", {"bitte"}));
     mails.push_back(PrivateMail(kLeader, "Verlängere CFV: Wahl",
                                 {"Key: WAHL-1997", "Letzte Stimmabgabe: 31.12.2024"}));
+    // The start of a ballot with a second call puts its day into the side file.
+    mails.push_back(PrivateMail(kLeader, "Starte CFV: Neu", {"Key: NEU"}));
     return mails;
   }
 
