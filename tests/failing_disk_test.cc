@@ -213,7 +213,10 @@ class FailingDiskBox : public BallotBoxTest {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(box.path())) {
       if (!entry.is_regular_file()) continue;
       const std::string name = std::filesystem::relative(entry.path(), box.path()).string();
-      if (name == "TALLYRIX.LOG" || name == "INFILE.TXT" || name == "OUTFILE.TXT") continue;
+      if (name == "TALLYRIX.LOG" || name == "INFILE.TXT" || name == "OUTFILE.TXT" ||
+          name == "TALLYRIX.LCK") {
+        continue;
+      }
       files[name] = box.ReadBytes(name);
     }
     return files;

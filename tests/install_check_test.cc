@@ -1,6 +1,9 @@
 // Whole-program tests of tallyrix-check: the sample box as an operator installs it, checked
 // clean, and each problem the check reports, one at a time.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +254,9 @@ TEST(InstallCheckTest, EachProblemIsReported) {
        "abgelehnt, jede Abstimmung läuft mindestens so lange)"},
       {"a grace of more than a week", [](SampleBox& t) { t.Set("VoteGraceDays", "8"); },
        "VoteGraceDays ist 8, erlaubt sind 0 bis 7 (ein größerer Wert wirkt wie 7)"},
+      {"a lock wait beyond a day", [](SampleBox& t) { t.Set("LockWaitSeconds", "86401"); },
+       "LockWaitSeconds ist 86401, erlaubt sind 0 bis 86400 (so lange wartet ein Lauf höchstens "
+       "auf das Ende eines anderen; ein Wert außerhalb wirkt wie die nächste Grenze)"},
       {"a copy address longer than its field",
        [](SampleBox& t) { t.Set("CopyToCFOs", "'" + std::string(130, 'a') + "'"); },
        "CopyToCFOs ist länger als 127 Zeichen und wird gekürzt zu '" + std::string(127, 'a') + "'"},
@@ -369,6 +375,27 @@ TEST(InstallCheckTest, DataFileThatCannotBeWrittenAndListThatCannotBeRead) {
             }));
   // The ballots are still shown from the file read as it may be read.
   EXPECT_NE(result.console.find("   CFV  Neues Brett  läuft"), std::string::npos);
+}
+
+// A run in progress is told, and is no problem of the installation.
+TEST(InstallCheckTest, ARunThatHoldsTheLockIsReported) {
+  SampleBox s;
+  const std::string lockFile = s.box.path() + "/TALLYRIX.LCK";
+  const std::string line =
+      " Ein Lauf ist gerade aktiv (Lockfile 'TALLYRIX.LCK' ist gesperrt): der nächste wartet bis "
+      "zu 600 Sekunden auf sein Ende.";
+  const RunResult free = s.box.RunCheck();
+  EXPECT_EQ(free.console.find(line), std::string::npos);
+  EXPECT_FALSE(s.box.Exists("TALLYRIX.LCK"));
+
+  const int handle = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(handle, 0);
+  ASSERT_EQ(::flock(handle, LOCK_EX | LOCK_NB), 0);
+  const RunResult held = s.box.RunCheck();
+  ::close(handle);
+  EXPECT_EQ(held.exitCode, free.exitCode);
+  const Lines lines = held.ConsoleLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << held.console;
 }
 
 TEST(InstallCheckTest, UsageTextAloneChecksNothing) {

@@ -72,9 +72,12 @@ TEST_F(LeaderListTest, AListThatCannotBeReadIsLeftAlone) {
             log.end());
 }
 
-// The program may write its exchange files and its log, but not create a file beside them.
+// The program may write its exchange files and its log and lock the box, but not create a
+// file beside them.
 TEST_F(LeaderListTest, EveryEntryThatCannotBeWrittenIsLogged) {
-  for (const char* name : {"TALLYRIX.LOG", "INFILE.TXT", "TALLYRIX.DAT"}) box.WriteBytes(name, "");
+  for (const char* name : {"TALLYRIX.LOG", "INFILE.TXT", "TALLYRIX.DAT", "TALLYRIX.LCK"}) {
+    box.WriteBytes(name, "");
+  }
   box.RunUnprivileged(false);
   for (const char* name : {"TALLYRIX.LOG", "INFILE.TXT", "TALLYRIX.DAT"}) box.HandOver(name);
   const Lines log = RunAndKeepTheList(0644);

@@ -100,7 +100,8 @@ TEST(RunEnd, AConsoleThatGoesAwayDoesNotEndTheRun) {
 }
 
 // The signature is a named pipe that nobody writes to: the program waits in opening it, in
-// the middle of its first reply, until the stop request comes.
+// the middle of its first reply, until the stop request comes; the handler records it, and
+// the wait ends with it.
 TEST(RunEnd, AStopRequestEndsTheRunLikeAFatalFailure) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
@@ -122,8 +123,12 @@ TEST(RunEnd, AStopRequestEndsTheRunLikeAFatalFailure) {
     ASSERT_GE(console.size(), 2u);
     EXPECT_EQ(console.end()[-2], " * Fataler Fehler: Programm abgebrochen!");
     EXPECT_EQ(console.end()[-1], "                   schließe geöffnete Dateien");
-    ASSERT_FALSE(box.Log().empty());
-    EXPECT_EQ(box.Log().back(), kLogClosing);
+    const Lines log = box.Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), kLogClosing);
+    // The mail whose reply waited for the signature is the one left.
+    EXPECT_EQ(log.end()[-2], std::string(" * Abbruch durch Signal SIG") + sigabbrev_np(signal) +
+                                 ": 1 Mail des Outfiles unbeantwortet");
     // What was written of the reply before the signature reached the disk.
     ExpectWholeLines(box, "INFILE.TXT");
     const std::vector<Mail> replies = box.Infile();

@@ -27,6 +27,8 @@ constexpr std::size_t kMaxFieldLength = 8;
 bool clockFixed = false;
 Date fixedDate;
 Time fixedTime;
+// The host's offset from UTC at InitClock, for ClockFromSignal.
+long utcOffsetSeconds = 0;
 
 bool IsLeapYear(std::uint32_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -115,6 +117,7 @@ bool operator==(const Time& a, const Time& b) {
 
 void InitClock() {
   clockFixed = false;
+  utcOffsetSeconds = HostLocalTime().tm_gmtoff;
   const char* now = std::getenv("TALLYRIX_NOW");
   if (now == nullptr) return;
   Date d;
@@ -146,6 +149,23 @@ void GetTime(Time& t) {
   t.minute = static_cast<std::uint16_t>(local.tm_min);
   // A leap second is shown as the last second of its minute.
   t.second = static_cast<std::uint16_t>(std::min(local.tm_sec, 59));
+}
+
+void ClockFromSignal(Date& d, Time& t) {
+  if (clockFixed) {
+    d = fixedDate;
+    t = fixedTime;
+    return;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t local = static_cast<std::int64_t>(now.tv_sec) + utcOffsetSeconds;
+  const std::int64_t seconds = ((local % 86400) + 86400) % 86400;
+  const std::int64_t days = (local - seconds) / 86400;
+  DateFromDayNumber(static_cast<std::uint32_t>(DayNumber(Date{1970, 1, 1}) + days), d);
+  t.hour = static_cast<std::uint16_t>(seconds / 3600);
+  t.minute = static_cast<std::uint16_t>(seconds / 60 % 60);
+  t.second = static_cast<std::uint16_t>(seconds % 60);
 }
 
 Date Today() {

@@ -35,6 +35,9 @@ void GetDate(Date& d);
 void GetTime(Time& t);
 Date Today();
 Time Now();
+// The same clock for a signal handler, without the locks of the host's time zone functions:
+// the host's offset from UTC is taken as it was at InitClock.
+void ClockFromSignal(Date& d, Time& t);
 
 // "DD.MM.YYYY" with sep ".", "HH:MM:SS" with sep ":".
 text::FixedText<11> DateToString(Date d, char sep);

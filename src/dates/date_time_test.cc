@@ -333,6 +333,34 @@ TEST_F(ClockTest, InvalidOrMissingInstantFallsBackToTheHostClock) {
   ExpectHostClock();
 }
 
+// The clock of a signal handler, built without the time zone functions, shows what the
+// clock shows: the fixed instant, or the host's local time to the minute.
+TEST_F(ClockTest, TheClockOfASignalHandlerIsTheRunsClock) {
+  ::setenv("TALLYRIX_NOW", "19970816123456", 1);
+  InitClock();
+  Date d;
+  Time t;
+  ClockFromSignal(d, t);
+  EXPECT_EQ(d, (Date{1997, 8, 16}));
+  EXPECT_EQ(t, (Time{12, 34, 56}));
+  for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT", "IST-5:30"}) {
+    SCOPED_TRACE(zone);
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    ::unsetenv("TALLYRIX_NOW");
+    InitClock();
+    const std::tm before = HostTime();
+    ClockFromSignal(d, t);
+    const std::tm after = HostTime();
+    EXPECT_TRUE(d == DateOf(before) || d == DateOf(after)) << Show(d);
+    EXPECT_TRUE((t.hour == before.tm_hour && t.minute == before.tm_min) ||
+                (t.hour == after.tm_hour && t.minute == after.tm_min))
+        << Show(t);
+  }
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
 TEST_F(ClockTest, InitClockForgetsAnInstantThatIsGone) {
   ::setenv("TALLYRIX_NOW", "19970816123456", 1);
   InitClock();

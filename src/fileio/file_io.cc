@@ -15,6 +15,7 @@
 
 #include "dates/random.h"
 #include "fileio/dos_path.h"
+#include "fileio/stop_request.h"
 
 namespace fileio {
 
@@ -76,7 +77,12 @@ bool Injected(Fault kind) {
 // The system calls that can fail as a disk does, each with its fault.
 int SysOpen(const std::string& path, int flags, mode_t mode) {
   if (Injected(Fault::kOpen)) return -1;
-  return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  for (;;) {
+    // Opening a named pipe waits for its other end.
+    const int handle = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (handle >= 0 || errno != EINTR) return handle;
+    StopPoint();
+  }
 }
 
 ssize_t SysRead(int handle, char* data, std::size_t n) {
@@ -168,7 +174,9 @@ std::uint32_t WriteAll(Fault kind, int handle, const char* data, std::uint32_t n
   std::uint32_t stored = 0;
   while (stored < n) {
     const ssize_t put = SysWrite(kind, handle, data + stored, n - stored);
-    if (put < 0 && errno == EINTR) continue;
+    // A pipe or terminal that takes nothing must not hold a run that is asked to stop; what
+    // is not stored counts as a short write.
+    if (put < 0 && errno == EINTR && stopSignal == 0) continue;
     if (put <= 0) break;
     stored += static_cast<std::uint32_t>(put);
   }
@@ -192,16 +200,21 @@ void ChangeOver(OpenFileRecord& r, BufferState to, Fault writeKind = Fault::kWri
 
 // Sequential reading never seeks: a position up to one buffer length past the physical
 // position is reached by reading on and skipping bytes inside the buffer.
+// Every fill is a stop point: long reads and waits for a pipe's writer end there.
 bool Fill(OpenFileRecord& r) {
+  StopPoint();
   if (r.position < r.physicalPos || r.position - r.physicalPos > kBufferSize) {
     ChangeOver(r, BufferState::kIdle);
   }
   r.state = BufferState::kReading;
   r.bufferStart = r.physicalPos;
+  r.bufferCount = 0;
   ssize_t got;
-  do {
+  for (;;) {
     got = SysRead(r.handle, r.buffer.data(), kBufferSize);
-  } while (got < 0 && errno == EINTR);
+    if (got >= 0 || errno != EINTR) break;
+    StopPoint();
+  }
   r.status = got < 0 ? ErrorCode() : 0;
   r.bufferCount = got < 0 ? 0 : static_cast<std::uint32_t>(got);
   r.physicalPos += r.bufferCount;
@@ -682,11 +695,65 @@ std::uint32_t WholeLinesLength(File f) {
   return end;
 }
 
+namespace {
+
+// The files whose end this process left behind a whole line, by device and inode, with the
+// length it left them at: while it holds the box's lock, nobody else appends to them.
+struct KnownEnd {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint32_t length = 0;
+};
+constexpr std::size_t kKnownEnds = 64;
+std::array<KnownEnd, kKnownEnds> knownEnds;
+std::size_t knownEndCount = 0;
+bool knownEndsTrusted = false;
+
+KnownEnd* KnownEndOf(const OpenFileRecord& r) {
+  for (std::size_t i = 0; i < knownEndCount; ++i) {
+    if (knownEnds[i].device == r.device && knownEnds[i].inode == r.inode) return &knownEnds[i];
+  }
+  return nullptr;
+}
+
+// Any other length (a file deleted and made again, a change by another hand) is looked at.
+bool EndsWithWholeLine(const OpenFileRecord& r) {
+  const KnownEnd* known = KnownEndOf(r);
+  return known != nullptr && known->length == r.length;
+}
+
+void NoteEnd(const OpenFileRecord& r, bool whole) {
+  if (!knownEndsTrusted || !r.regular) return;
+  KnownEnd* known = KnownEndOf(r);
+  if (!whole) {
+    if (known != nullptr) *known = knownEnds[--knownEndCount];
+    return;
+  }
+  // A full table forgets its oldest entry, which is then merely looked at once more.
+  if (known == nullptr && knownEndCount == kKnownEnds) {
+    std::copy(knownEnds.begin() + 1, knownEnds.end(), knownEnds.begin());
+    --knownEndCount;
+  }
+  if (known == nullptr) known = &knownEnds[knownEndCount++];
+  *known = {r.device, r.inode, r.length};
+}
+
+}  // namespace
+
+void TrustAppendEnds() {
+  knownEndsTrusted = true;
+  knownEndCount = 0;
+}
+
 bool AppendLine(File f, std::string_view s) {
   OpenFileRecord& r = *f;
   ChangeOver(r, BufferState::kIdle);
-  const std::uint32_t whole = WholeLinesLength(f);
-  if (r.status != 0) return false;
+  const bool known = knownEndsTrusted && EndsWithWholeLine(r);
+  const std::uint32_t whole = known ? r.length : WholeLinesLength(f);
+  if (r.status != 0) {
+    NoteEnd(r, false);
+    return false;
+  }
   const auto cutTo = [&r](std::uint32_t length) {
     if (r.length != length && ::ftruncate(r.handle, static_cast<off_t>(length)) == 0) {
       r.length = length;
@@ -697,8 +764,12 @@ bool AppendLine(File f, std::string_view s) {
   r.position = whole;
   WriteLine(f, s);
   ChangeOver(r, BufferState::kIdle);
-  if (r.status == 0) return true;
+  if (r.status == 0) {
+    NoteEnd(r, true);
+    return true;
+  }
   cutTo(whole);
+  NoteEnd(r, false);
   return false;
 }
 
@@ -801,6 +872,35 @@ void AbortReplacement(Replacement& r) {
   if (r.file == nullptr && !r.complete) return;
   CloseFile(r.file);
   RemoveReplacementFile(r);
+}
+
+namespace {
+
+// Plain system calls only; a failure is let go, as nothing could be told of it.
+void WriteAtFromSignal(const OpenFileRecord& r, const char* data, std::size_t n,
+                       std::uint32_t offset) {
+  while (n > 0) {
+    const ssize_t put = r.regular ? ::pwrite(r.handle, data, n, static_cast<off_t>(offset))
+                                  : ::write(r.handle, data, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    data += put;
+    n -= static_cast<std::size_t>(put);
+    offset += static_cast<std::uint32_t>(put);
+  }
+}
+
+}  // namespace
+
+void FlushAllFilesFromSignal() {
+  for (const OpenFileRecord* r = firstOpen; r != nullptr; r = r->next) {
+    if (r->state != BufferState::kWriting || r->bufferCount == 0) continue;
+    WriteAtFromSignal(*r, r->buffer.data(), r->bufferCount, r->bufferStart);
+  }
+}
+
+void AppendFromSignal(File f, std::string_view s) {
+  WriteAtFromSignal(*f, s.data(), s.size(), f->length);
 }
 
 void SetFaultForTesting(Fault kind, std::uint32_t nth, int error, bool lasting) {

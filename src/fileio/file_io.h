@@ -90,8 +90,13 @@ std::uint32_t WholeLinesLength(File f);
 // Cuts off a rest behind the last line end, then appends s and CR LF with one write. TRUE
 // when all of it is in the file. FALSE when the file's end cannot be read or the write
 // stores less; the file is then cut back to its whole lines, as far as the disk lets it.
+// After TrustAppendEnds, a file that this process left behind a whole line and that still
+// has that length is not looked at again.
 // REQUIRES: f from OpenForAppending; s shorter than kWriteBufferSize.
 bool AppendLine(File f, std::string_view s);
+// From now on nobody else appends to the files that AppendLine writes: the process holds
+// the box's lock (box_lock.h). Forgets what it knew of their ends before.
+void TrustAppendEnds();
 
 // Reads a small file whole with the system calls that cannot be saved (open, read to its
 // end, close), for a file that is read again and again and mostly unchanged: its caller
@@ -150,6 +155,14 @@ bool ReplaceFile(std::string_view target, Write&& write) {
   }
   return CommitReplacement(r);
 }
+
+// For the handler of a fault signal only, which must not allocate, take a lock or change the
+// records, as the fault may have struck in the middle of any of that: writes the pending
+// output of every open file to its place with plain system calls. The process ends after.
+void FlushAllFilesFromSignal();
+// The same handler's last line of a file: s written at the file's end, behind what
+// FlushAllFilesFromSignal wrote.
+void AppendFromSignal(File f, std::string_view s);
 
 // For tests only: makes the layer fail as a failing disk would. Each kind stands for one
 // call to the operating system, and each call counts for one kind only:

@@ -286,6 +286,31 @@ TEST_F(FileIoTest, AppendedLinesAreWholeAndFollowTheLastWholeLine) {
   }
 }
 
+// Once the box's lock is held, the end of a file this process left whole is not read again;
+// a file that someone else changed is.
+TEST_F(FileIoTest, AppendLineLooksAtAFileItLeftWholeOnlyOnce) {
+  TrustAppendEnds();
+  dir_.Write("VOTES.VOT", "old\r\nto");
+  File f = nullptr;
+  ASSERT_TRUE(OpenForAppending(f, "VOTES.VOT"));
+  EXPECT_TRUE(AppendLine(f, "one"));
+  CloseFile(f);
+  ASSERT_TRUE(OpenForAppending(f, "VOTES.VOT"));
+  SetFaultForTesting(Fault::kRead, 1, EIO, true);
+  EXPECT_TRUE(AppendLine(f, "two"));
+  EXPECT_EQ(InjectedFaultsForTesting(), 0u);
+  SetFaultForTesting(Fault::kNone);
+  CloseFile(f);
+  EXPECT_EQ(dir_.Read("VOTES.VOT"), "old\r\none\r\ntwo\r\n");
+
+  // Cut back by another hand, into its last line.
+  std::filesystem::resize_file(dir_.Join("VOTES.VOT"), 12);
+  ASSERT_TRUE(OpenForAppending(f, "VOTES.VOT"));
+  EXPECT_TRUE(AppendLine(f, "three"));
+  CloseFile(f);
+  EXPECT_EQ(dir_.Read("VOTES.VOT"), "old\r\none\r\nthree\r\n");
+}
+
 TEST_F(FileIoTest, CreateNewRefusesAnExistingFile) {
   dir_.Write("KEEP.TXT", "keep");
   File other = Create("OTHER.TXT", CreateKind::kReplace);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "ballots/ballot_commands.h"
 #include "ballots/ballot_control.h"
@@ -10,6 +11,7 @@
 #include "ballots/ballot_start.h"
 #include "ballots/vote.h"
 #include "fileio/file_io.h"
+#include "fileio/stop_request.h"
 #include "mail/answer_form.h"
 #include "mail/help_commands.h"
 #include "mail/leader_commands.h"
@@ -30,6 +32,10 @@ namespace run {
 namespace {
 
 using CommandHandler = void (*)(state::MailRecord& mail);
+
+// Where the mail phase stands, for UnansweredMails.
+bool outfileBegun = false;
+bool mailInHand = false;
 
 // What a row of the command table compares with the subject.
 enum class Word : std::uint8_t {
@@ -233,11 +239,33 @@ void ProcessOutfile() {
   mail::outfilePos = 0;
   if (runlog::outfileHandle != nullptr)
     fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart, 0);
+  outfileBegun = true;
   while (runlog::outfileHandle != nullptr && !fileio::AtEnd(runlog::outfileHandle)) {
-    if (mail::ReadMail(state::currentMail)) ProcessMail(state::currentMail);
+    if (mail::ReadMail(state::currentMail)) {
+      mailInHand = true;
+      ProcessMail(state::currentMail);
+      mailInHand = false;
+    }
     state::ClearMail(state::currentMail);
+    fileio::StopPoint();
   }
   runlog::LogLine(" - Outfile gelesen");
+}
+
+std::int64_t UnansweredMails() {
+  const fileio::File outfile = runlog::outfileHandle;
+  if (outfile == nullptr || !fileio::CanReposition(outfile)) return -1;
+  std::int64_t left = mailInHand ? 1 : 0;
+  if (!outfileBegun) mail::outfilePos = 0;
+  fileio::SetPos(outfile, fileio::Origin::kFromStart, static_cast<std::int32_t>(mail::outfilePos));
+  // The mails are only counted: the log blocks among them are not the run's to report.
+  const fileio::File log = std::exchange(runlog::logFile, nullptr);
+  while (!fileio::AtEnd(outfile)) {
+    if (mail::ReadMail(state::currentMail)) ++left;
+    state::ClearMail(state::currentMail);
+  }
+  runlog::logFile = log;
+  return left;
 }
 
 }  // namespace run

@@ -4,11 +4,18 @@
 #ifndef TALLYRIX_RUN_DISPATCH_H_
 #define TALLYRIX_RUN_DISPATCH_H_
 
+#include <cstdint>
+
 namespace run {
 
 // The phase " ... ReadOutfile": reads and dispatches every mail of runlog::outfileHandle,
 // emptying state::currentMail after each one.
 void ProcessOutfile();
+
+// For the log of a run that is stopped: the mails of the OUTFILE that have not been dealt
+// with, the one being answered included; -1 while no OUTFILE is open and copied yet. Reads
+// the rest of the OUTFILE: the run cannot go on afterwards.
+std::int64_t UnansweredMails();
 
 }  // namespace run
 

@@ -12,6 +12,7 @@
 #include "ballots/expiry_check.h"
 #include "config/config_file.h"
 #include "dates/date_time.h"
+#include "fileio/box_lock.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
 #include "run/command_line.h"
@@ -68,7 +69,7 @@ constexpr std::string_view kOpenCfosWhy =
     "bei 0 legt kein Absender außer den Abstimmungsleitern einen CFO an, mehr Plätze hat die "
     "Tabelle nicht"_cp;
 
-constexpr std::array<NumberRange, 9> kNumberRanges = {{
+constexpr std::array<NumberRange, 10> kNumberRanges = {{
     {"MaxMessageSize", kLongestMailLine, kLongInts,
      "so lang kann eine Zeile einer Mail werden, längere Zeilen bekämen je einen eigenen Teil"_cp},
     {"MailLimitNet", 0, kLongInts, "ein negativer Wert wirkt wie 0: keine Grenze"},
@@ -81,6 +82,9 @@ constexpr std::array<NumberRange, 9> kNumberRanges = {{
     {"VoteGraceDays", 0, ballots::kMaxVoteGraceDays, "ein größerer Wert wirkt wie 7"_cp},
     {"MaxOpenCfosPerUser", 1, state::kBallotSlots, kOpenCfosWhy},
     {"MaxOpenCfosOthers", 1, state::kBallotSlots, kOpenCfosWhy},
+    {"LockWaitSeconds", 0, kMaxLockWaitSeconds,
+     "so lange wartet ein Lauf höchstens auf das Ende eines anderen; ein Wert außerhalb wirkt "
+     "wie die nächste Grenze"_cp},
 }};
 
 std::int64_t NumberValue(const state::SettingKey& key) {
@@ -203,6 +207,16 @@ void CollectReport(std::string_view line) {
 
 void Print(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text::ConsoleLine(line);
+}
+
+// A run in progress is no problem of the installation, but the next run waits for it.
+void ReportHeldLock() {
+  if (!fileio::LockHeldElsewhere(runlog::fileNames.lockFile)) return;
+  text::ConsoleLine("");
+  text::ConsoleLine(
+      Line({" Ein Lauf ist gerade aktiv (Lockfile ", Quoted(runlog::fileNames.lockFile),
+            " ist gesperrt): der nächste wartet bis zu "_cp,
+            std::to_string(state::settings.lockWaitSeconds), " Sekunden auf sein Ende."}));
 }
 
 void PrintSummary(const Problems& problems) {
@@ -430,6 +444,7 @@ int CheckMain(int argc, char** argv) {
   Print(LeaderLines());
   text::ConsoleLine("");
   Print(BallotLines(datafileExists));
+  ReportHeldLock();
   PrintSummary(problems);
 
   state::DisposeHelpLists();

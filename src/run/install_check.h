@@ -6,7 +6,8 @@
 // It only reads. No file is opened for writing, created, replaced or removed, and there is
 // no log: the log is never opened, so the log writers write nothing. The data file is
 // opened for reading and writing, as the daemon opens it, only to learn whether the daemon
-// could; nothing is written to it.
+// could; nothing is written to it. The box's lock file is opened only when it exists, to
+// report a run that holds the lock.
 #ifndef TALLYRIX_RUN_INSTALL_CHECK_H_
 #define TALLYRIX_RUN_INSTALL_CHECK_H_
 

@@ -62,28 +62,32 @@ TEST(InstallCheckSettings, NumbersOutsideTheirRangeAreProblems) {
     std::uint16_t timeout;
     std::uint16_t grace;
     std::uint16_t openCfos;
+    std::int32_t lockWait;
     Lines problems;  // the beginnings of the problem lines
   } cases[] = {
-      {1027, 0, 7, 0, 1, {}},
-      {2147483647, 2147483647, 65535, 7, 32, {}},
+      {1027, 0, 7, 0, 1, 0, {}},
+      {2147483647, 2147483647, 65535, 7, 32, 86400, {}},
       {1026,
        -1,
        6,
        8,
        33,
+       86401,
        {"MaxMessageSize ist 1026, erlaubt sind 1027 bis 2147483647 (",
         "MailLimitNet ist -1, erlaubt sind 0 bis 2147483647 (",
         "DefaultTimeoutCFV ist 6, erlaubt sind 7 bis 65535 (",
         "VoteGraceDays ist 8, erlaubt sind 0 bis 7 (",
         "MaxOpenCfosPerUser ist 33, erlaubt sind 1 bis 32 (",
-        "MaxOpenCfosOthers ist 33, erlaubt sind 1 bis 32 ("}},
+        "MaxOpenCfosOthers ist 33, erlaubt sind 1 bis 32 (",
+        "LockWaitSeconds ist 86401, erlaubt sind 0 bis 86400 ("}},
       {0,
        0,
        0,
        0,
        0,
+       -1,
        {"MaxMessageSize ist 0,", "DefaultTimeoutCFV ist 0,", "MaxOpenCfosPerUser ist 0,",
-        "MaxOpenCfosOthers ist 0,"}},
+        "MaxOpenCfosOthers ist 0,", "LockWaitSeconds ist -1,"}},
   };
   config::DisposeConfig();
   for (const auto& c : cases) {
@@ -96,6 +100,7 @@ TEST(InstallCheckSettings, NumbersOutsideTheirRangeAreProblems) {
     s.defaultTimeoutCfo = 7;
     s.voteGraceDays = c.grace;
     s.maxOpenCfosPerUser = s.maxOpenCfosOthers = c.openCfos;
+    s.lockWaitSeconds = c.lockWait;
     Problems problems;
     CheckSettings(true, problems);
     ASSERT_EQ(problems.size(), c.problems.size()) << c.maxMessageSize;

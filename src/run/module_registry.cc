@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fileio/stop_request.h"
 #include "text/console.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -44,15 +45,29 @@ std::string_view ReleaseText(const char& release) {
   }
 }
 
-void OnFatalSignal(int signal) {
-  RunTerminationProcedures();
-  text::ConsoleFlush();
+FaultProcedure faultProcedure = nullptr;
+
+// The previous action of the signal comes back, so that raising it again takes its former
+// course.
+void RestorePreviousAction(int signal) {
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     if (kFatalSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
   }
+}
+
+// Only async-signal-safe steps: the run may have been stopped inside an allocation or an
+// update of the file layer's records.
+void OnFault(int signal) {
+  if (faultProcedure != nullptr) faultProcedure();
+  RestorePreviousAction(signal);
   // The signal stays blocked until the handler returns and then takes its former course;
   // a fault would repeat anyway, but a signal that was sent has to be sent once more.
   raise(signal);
+}
+
+// The run looks at the request at its next stop point (fileio/stop_request.h).
+void OnStopRequest(int signal) {
+  fileio::stopSignal = signal;
 }
 
 // The fatal signals from the index on.
@@ -138,10 +153,12 @@ void InstallTerminationHandlers() {
   if (handlersInstalled) return;
   handlersInstalled = true;
   std::atexit(TerminateAtExit);
+  fileio::SetStopProcedure(EndBySignal);
   // A console whose reader has gone must not end the run; its writes just fail.
   signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
+  // Without SA_RESTART: a wait in a system call ends with the signal, so the stop point
+  // behind it sees the request. A second request takes the signal's default course.
   action.sa_flags = SA_RESETHAND;
   action.sa_mask = SignalSet(0);
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
@@ -150,8 +167,26 @@ void InstallTerminationHandlers() {
     const bool ignored =
         (previousActions[i].sa_flags & SA_SIGINFO) == 0 && previousActions[i].sa_handler == SIG_IGN;
     if (i >= kFirstStopRequest && ignored) continue;
+    action.sa_handler = i >= kFirstStopRequest ? OnStopRequest : OnFault;
     sigaction(kFatalSignals[i], &action, nullptr);
   }
+}
+
+void SetFaultProcedure(FaultProcedure procedure) {
+  faultProcedure = procedure;
+}
+
+void EndBySignal(int signal) {
+  RunTerminationProcedures();
+  text::ConsoleFlush();
+  RestorePreviousAction(signal);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  // A caller's own handler took the signal and returned.
+  std::_Exit(128 + signal);
 }
 
 void Halt(int code) {

@@ -1,6 +1,6 @@
 // The module registry: every component registers once while it starts, with its version and
 // an optional termination procedure. However the program ends (return from main, Halt, any
-// std::exit, or a fatal signal), the termination procedures run once, newest first.
+// std::exit, or a request to stop), the termination procedures run once, newest first.
 #ifndef TALLYRIX_RUN_MODULE_REGISTRY_H_
 #define TALLYRIX_RUN_MODULE_REGISTRY_H_
 
@@ -53,11 +53,23 @@ void ReportVersions();
 void RunTerminationProcedures();
 
 // Makes RunTerminationProcedures run at every end of the process: std::exit and return
-// from main, the fatal signals of a run-time failure (bad memory access, arithmetic fault,
-// illegal instruction, abort) and the requests to stop (SIGTERM, SIGINT, SIGHUP; one that
-// the caller ignores stays ignored), after which the signal takes its former course.
-// SIGPIPE is ignored: a write to a pipe whose reader has gone fails instead.
+// from main, and a request to stop (SIGTERM, SIGINT, SIGHUP; one that the caller ignores
+// stays ignored), which the handler only records and the run carries out at its next stop
+// point (fileio/stop_request.h; EndBySignal unless the program sets its own procedure).
+// The fatal signals of a run-time failure (bad memory access, arithmetic fault, illegal
+// instruction, abort) run only the fault procedure. Either signal then takes its former
+// course. SIGPIPE is ignored: a write to a pipe whose reader has gone fails instead.
 void InstallTerminationHandlers();
+
+// What the handler of a fault signal does before the signal takes its course, in place of
+// the termination procedures, which may allocate and write through buffers: the fault may
+// have struck inside either. It must be async-signal-safe.
+using FaultProcedure = void (*)();
+void SetFaultProcedure(FaultProcedure procedure);
+
+// Runs the termination procedures, then ends the process by the signal: how a request to
+// stop ends the run at a stop point.
+[[noreturn]] void EndBySignal(int signal);
 
 // An orderly stop with an exit code, e.g. 128 for a data file of the wrong format. The
 // termination procedures run; the caller's run counts as not completed.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "fileio/stop_request.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
@@ -105,13 +106,40 @@ TEST(ModuleRegistryDeathTest, EveryEndRunsTheTerminationProcedures) {
         std::exit(0);
       },
       testing::ExitedWithCode(3), "first-ran");
-  for (const int signal : {SIGABRT, SIGTERM, SIGINT, SIGHUP}) {
+  // A request to stop is only recorded; the next stop point ends the program by it.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     EXPECT_EXIT(
         {
           setUp(nullptr);
           raise(signal);
+          if (fileio::stopSignal != signal) std::exit(1);
+          std::fputs("recorded\n", stderr);
+          fileio::StopPoint();
         },
-        testing::KilledBySignal(signal), "first-ran")
+        testing::KilledBySignal(signal), "recorded\nfirst-ran")
+        << strsignal(signal);
+  }
+}
+
+void FaultProcedure() {
+  static constexpr char kText[] = "fault-procedure\n";
+  if (write(STDERR_FILENO, kText, sizeof kText - 1) < 0) std::_Exit(9);
+}
+
+// A fault may strike inside the termination procedures' own steps: only the fault
+// procedure runs, and the signal takes its course.
+TEST(ModuleRegistryDeathTest, AFaultRunsOnlyTheFaultProcedure) {
+  // Not SIGSEGV, SIGBUS or SIGFPE: AddressSanitizer's handlers of those stand behind ours.
+  for (const int signal : {SIGABRT, SIGILL}) {
+    EXPECT_EXIT(
+        {
+          InitModuleRegistry();
+          RegisterModule("First", 0, 0, ' ', 1997, 1, 1, HaltAgain);
+          InstallTerminationHandlers();
+          SetFaultProcedure(FaultProcedure);
+          raise(signal);
+        },
+        testing::KilledBySignal(signal), "^fault-procedure\n$")
         << strsignal(signal);
   }
 }

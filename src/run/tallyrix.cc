@@ -1,5 +1,10 @@
 #include "run/tallyrix.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -7,7 +12,9 @@
 #include "config/config_file.h"
 #include "dates/date_time.h"
 #include "dates/random.h"
+#include "fileio/box_lock.h"
 #include "fileio/file_io.h"
+#include "fileio/stop_request.h"
 #include "mail/outfile_reader.h"
 #include "run/command_line.h"
 #include "run/dispatch.h"
@@ -38,15 +45,106 @@ bool VoteFunctionsEnabled() {
 }
 void VoteFilesTermination() {}
 
+// sysexits' EX_TEMPFAIL: another run held the box's lock, and this one touched nothing.
+constexpr int kLockBusyExit = 75;
+
+// The console is flushed at every phase, so that what the handler of a fault signal writes
+// past the buffer of the console follows what was shown before. Every phase is a stop point.
 void Phase(std::string_view name) {
+  fileio::StopPoint();
   text::ConsoleWrite(" ... ");
   text::ConsoleLine(name);
+  text::ConsoleFlush();
 }
 
 void ShowBanner() {
   runlog::runFlags.runCompleted = false;
   text::ConsoleWrite(runlog::Banner());
   text::ConsoleLine(runlog::Timestamp());
+  text::ConsoleFlush();
+}
+
+std::string LockFileText() {
+  std::string text(" (Lockfile '");
+  text += runlog::fileNames.lockFile.view();
+  return text += "')";
+}
+
+void TellWaiting() {
+  text::ConsoleLine(" ... warte auf das Ende eines anderen Laufs" + LockFileText());
+  text::ConsoleFlush();
+}
+
+std::uint32_t LockWaitSeconds() {
+  const std::int32_t seconds = state::settings.lockWaitSeconds;
+  return seconds < 0 ? 0 : static_cast<std::uint32_t>(std::min(seconds, kMaxLockWaitSeconds));
+}
+
+// No file of the box is opened for writing before the lock is held. FALSE when the run must
+// not begin; exitCode then tells the box why.
+bool LockBox(int& exitCode) {
+  switch (fileio::TakeLock(runlog::fileNames.lockFile, LockWaitSeconds(), TellWaiting)) {
+    case fileio::LockOutcome::kTaken:
+      return true;
+    case fileio::LockOutcome::kBusy:
+      text::ConsoleLine(" * Ein anderer Lauf ist noch aktiv" + LockFileText() +
+                        ": nichts bearbeitet");
+      exitCode = kLockBusyExit;
+      return false;
+    case fileio::LockOutcome::kFailed:
+      break;
+  }
+  std::string line(" * Konnte Lockfile '");
+  line += runlog::fileNames.lockFile.view();
+  line += "' nicht öffnen!"_cp;
+  text::ConsoleLine(line);
+  text::ConsoleLine(" * Programmabbruch");
+  return false;
+}
+
+std::string_view SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "?";
+  }
+}
+
+// The stop procedure: at a stop point, outside the signal handler.
+[[noreturn]] void StopRun(int signal) {
+  runlog::LogPart(" * Abbruch durch Signal ");
+  runlog::LogPart(SignalName(signal));
+  const std::int64_t left = UnansweredMails();
+  if (left < 0) {
+    runlog::LogLine(" vor dem Lesen des Outfiles: keine Mail beantwortet");
+  } else {
+    runlog::LogLine(": " + std::to_string(left) + (left == 1 ? " Mail" : " Mails") +
+                    " des Outfiles unbeantwortet");
+  }
+  EndBySignal(signal);
+}
+
+// What the fatal-abort step does, in the only way that a fault signal's handler may: the
+// console lines in their UTF-8 form, written past the console's buffer, the pending output
+// of every file and the log's closing line, all by plain system calls.
+void FatalAbortFromSignal() {
+  if (runlog::runFlags.runCompleted) return;
+  static constexpr std::string_view kLines =
+      " * Fataler Fehler: Programm abgebrochen!\n"
+      "                   schließe geöffnete Dateien\n";
+  if (::write(STDOUT_FILENO, kLines.data(), kLines.size()) < 0) {
+    // Nothing is left to tell it to.
+  }
+  fileio::FlushAllFilesFromSignal();
+  if (runlog::logFile != nullptr) {
+    const text::FixedText<48> closing = runlog::ClosingLineFromSignal();
+    fileio::AppendFromSignal(runlog::logFile, closing.view());
+  }
 }
 
 bool OpenLog() {
@@ -252,6 +350,8 @@ int TallyrixMain(int argc, char** argv) {
   ArmFaultFromEnvironment();
   StartComponents();
   InstallTerminationHandlers();
+  fileio::SetStopProcedure(StopRun);
+  SetFaultProcedure(FatalAbortFromSignal);
   const int exitCode = RunProgram(argc, argv);
   ReportInjectedFaults();
   return exitCode;
@@ -262,16 +362,17 @@ int RunProgram(int argc, char** argv) {
   dates::Randomize(dates::SeedFromClock());
   state::InitBallotTable();
   ProcessCommandLine(JoinArguments(argc, argv));
+  int exitCode = 0;
   if (!runlog::runFlags.stopAfterOptions) {
-    if (ReadBoxSettings()) {
-      Main();
-    } else {
+    if (!ReadBoxSettings()) {
       text::ConsoleLine(" * Programmabbruch");
+    } else if (LockBox(exitCode)) {
+      Main();
     }
     config::DisposeConfig();
   }
   runlog::runFlags.runCompleted = true;
-  return 0;
+  return exitCode;
 }
 
 }  // namespace run

@@ -3,6 +3,8 @@
 #ifndef TALLYRIX_RUN_TALLYRIX_H_
 #define TALLYRIX_RUN_TALLYRIX_H_
 
+#include <cstdint>
+
 #include "text/fixed_text.h"
 
 namespace run {
@@ -31,6 +33,9 @@ void Main();
 
 // Tallyrix's termination procedure: the fatal-abort lines, unless the run completed.
 void FatalAbort();
+
+// The most that LockWaitSeconds may ask a run to wait for the box's lock: a day.
+inline constexpr std::int32_t kMaxLockWaitSeconds = 86400;
 
 }  // namespace run
 

@@ -6,6 +6,7 @@
 #include "dates/date_time.h"
 #include "runlog/run_state.h"
 #include "text/console.h"
+#include "text/cp437.h"
 #include "text/strings.h"
 
 namespace runlog {
@@ -123,6 +124,19 @@ text::FixedText<24> Timestamp() {
 
 void LogStamp() {
   LogLine(Timestamp());
+}
+
+text::FixedText<48> ClosingLineFromSignal() {
+  dates::Date date;
+  dates::Time time;
+  dates::ClockFromSignal(date, time);
+  text::FixedText<48> line;
+  text::Assign(line, " schließe Logfile "_cp);
+  text::Append(line, dates::DateToString(date, '.'));
+  text::Append(line, "  ");
+  text::Append(line, dates::TimeToString(time, ':'));
+  text::Append(line, "\r\n");
+  return line;
 }
 
 bool log_detail::Tracing() {

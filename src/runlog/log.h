@@ -31,6 +31,9 @@ void LogLine(std::string_view head, std::string_view name, std::string_view tail
 text::FixedText<24> Timestamp();
 // Timestamp() as one line.
 void LogStamp();
+// The log's closing line " schließe Logfile " + the time, with its CR LF, for the handler of
+// a fault signal: built without allocating and without the clock's locks.
+text::FixedText<48> ClosingLineFromSignal();
 
 // The lines that name the operation writing them: prefix + "(" + operation + "): " and the
 // pieces, as one line, as in " * (ReadVotes): Konnte Votefile '...' nicht öffnen!".

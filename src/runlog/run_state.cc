@@ -23,6 +23,7 @@ void InitRunState() {
   text::Assign(fileNames.dataFile, "TALLYRIX.DAT");
   text::Assign(fileNames.infile, "INFILE.TXT");
   text::Assign(fileNames.outfile, "OUTFILE.TXT");
+  text::Assign(fileNames.lockFile, "TALLYRIX.LCK");
 }
 
 }  // namespace runlog

@@ -31,6 +31,7 @@ struct FileNames {
   text::FixedText<256> dataFile;
   text::FixedText<256> infile;
   text::FixedText<256> outfile;
+  text::FixedText<256> lockFile;  // the box's lock, beside the data file
 };
 
 extern RunFlags runFlags;
@@ -45,7 +46,7 @@ extern dates::Date startDate;
 extern dates::Time startTime;
 
 // Records the start time; flags all FALSE, names at their defaults ("TALLYRIX.CFG", "VOTEHELP.CFG",
-// "TALLYRIX.LOG", "TALLYRIX.ALS", "TALLYRIX.DAT", "INFILE.TXT", "OUTFILE.TXT").
+// "TALLYRIX.LOG", "TALLYRIX.ALS", "TALLYRIX.DAT", "INFILE.TXT", "OUTFILE.TXT", "TALLYRIX.LCK").
 void InitRunState();
 
 }  // namespace runlog

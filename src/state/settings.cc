@@ -123,6 +123,7 @@ constexpr std::array<SettingKey, kSettingKeys> kSettings = {{
     {.name = "TmpPath", .type = kPath, .text = Field<&Settings::tmpPath>, .defaultIsTmp = true},
     PathKey("HelpPath", Field<&Settings::helpPath>, "HELP\\"),
     PathKey("TemplatePath", Field<&Settings::templatePath>, "TEMPLATE\\"),
+    LongIntKey("LockWaitSeconds", &Settings::lockWaitSeconds, 600),
 }};
 
 const SettingKey* FindSetting(std::string_view name) {

@@ -52,6 +52,7 @@ struct Settings {
   text::FixedText<256> tmpPath;
   text::FixedText<256> helpPath;
   text::FixedText<256> templatePath;
+  std::int32_t lockWaitSeconds = 0;
   // Derived names.
   text::FixedText<256> userFile;
 };
@@ -90,7 +91,7 @@ struct SettingKey {
   bool defaultIsTmp = false;  // the default is the value of the environment variable TMP
 };
 
-inline constexpr std::size_t kSettingKeys = 40;
+inline constexpr std::size_t kSettingKeys = 41;
 // Every key, in the order in which ReadSettings reads them.
 extern const std::array<SettingKey, kSettingKeys> kSettings;
 

@@ -79,6 +79,7 @@ TEST_F(SettingsTest, EveryKeyHasItsDefault) {
   EXPECT_EQ(s.tmpPath.view(), "D:\\TEMP\\");
   EXPECT_EQ(s.helpPath.view(), "HELP\\");
   EXPECT_EQ(s.templatePath.view(), "TEMPLATE\\");
+  EXPECT_EQ(s.lockWaitSeconds, 600);
   EXPECT_EQ(runlog::fileNames.logFile.view(), "TALLYRIX.LOG");
   EXPECT_EQ(s.userFile.view(), "MUSER.DAT");
   EXPECT_EQ(runlog::fileNames.helpList.view(), "HELP\\VOTEHELP.CFG");
@@ -181,6 +182,8 @@ TEST_F(SettingsTest, EveryKeyByItsName) {
        [](const Settings& s) { return std::to_string(s.defaultTimeoutCfo); }},
       {"VoteGraceDays", "3", "3",
        [](const Settings& s) { return std::to_string(s.voteGraceDays); }},
+      {"LockWaitSeconds", "60", "60",
+       [](const Settings& s) { return std::to_string(s.lockWaitSeconds); }},
       {"MaxOpenCfosPerUser", "4", "4",
        [](const Settings& s) { return std::to_string(s.maxOpenCfosPerUser); }},
       {"MaxOpenCfosOthers", "5", "5",
