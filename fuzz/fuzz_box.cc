@@ -19,7 +19,10 @@
 #include "state/mausvar_record.h"
 #include "state/settings.h"
 #include "state/user_record.h"
+#include "store/datafile.h"
+#include "store/help_list.h"
 #include "store/infile_writer.h"
+#include "store/leader_list.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
@@ -143,8 +146,10 @@ void ReadBoxSettings() {
 
 void BeginRun(bool debug) {
   ReadBoxSettings();
-  runlog::runFlags = {};
-  runlog::runFlags.debugMode = debug;
+  runlog::SetLogOptions({.debug = debug});
+  store::datafileRead = false;
+  store::leaderListRead = false;
+  store::helpListRead = false;
   state::InitBallotTable();
   state::InitLeaderTable();
   state::ClearMail(state::currentMail);

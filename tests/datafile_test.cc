@@ -230,7 +230,8 @@ TEST_F(DatafileTest, AFileThatCannotBeReadIsNotOverwritten) {
   EXPECT_NE(std::find(log.begin(), log.end(),
                       " * (ReadDatafile): Konnte Datenfile 'TALLYRIX.DAT' nicht lesen!"),
             log.end());
-  EXPECT_EQ(log.end()[-2],
+  // Before the summary and the closing line.
+  EXPECT_EQ(log.end()[-3],
             " * (WriteDatafile): Datenfile 'TALLYRIX.DAT' wurde nicht gelesen und bleibt deshalb "
             "unverändert!");
   EXPECT_TRUE(std::filesystem::is_symlink(box.path() + "/TALLYRIX.DAT"));

@@ -120,7 +120,10 @@ TEST(RunEnd, AStopRequestEndsTheRunLikeAFatalFailure) {
 
     EXPECT_EQ(run.exitCode, -signal);
     const Lines console = run.ConsoleLines();
-    ASSERT_GE(console.size(), 2u);
+    ASSERT_GE(console.size(), 3u);
+    // The console says why, as the log does.
+    EXPECT_EQ(console.end()[-3], std::string(" * Programmabbruch: Abbruch durch Signal SIG") +
+                                     sigabbrev_np(signal) + ": 1 Mail des Outfiles unbeantwortet");
     EXPECT_EQ(console.end()[-2], " * Fataler Fehler: Programm abgebrochen!");
     EXPECT_EQ(console.end()[-1], "                   schließe geöffnete Dateien");
     const Lines log = box.Log();
@@ -186,7 +189,9 @@ TEST(RunEnd, AnOutfilePipeThatCannotBeCopiedIsReported) {
   input.CloseWriter();
   const RunResult run = box.Wait(pid);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.ConsoleLines().back(), " * Programmabbruch");
+  EXPECT_EQ(
+      run.ConsoleLines().back(),
+      " * Programmabbruch: Konnte Outfile 'StdIn' nicht lesen: keine temporäre Kopie möglich!");
   const Lines log = box.Log();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1], " * Konnte Outfile 'StdIn' nicht lesen: keine temporäre Kopie möglich!");

@@ -21,15 +21,23 @@ const std::string kLogClosing = " schließe Logfile 15.03.2024  10:15:30";
 
 const std::vector<std::string> kSettings = {"EnableVoteFunctions := TRUE;"};
 
+// The summary of a run, with its counts of mails in the order read, answered, passed over.
+std::string Summary(int read, int answered, int passedOver) {
+  return " - Zusammenfassung: Mails " + std::to_string(read) + " gelesen, " +
+         std::to_string(answered) + " beantwortet, " + std::to_string(passedOver) +
+         " übergangen; Stimmen 0 gezählt, 0 ungültig, 0 nicht berechtigt, 0 zu spät; "
+         "Abstimmungen 0 angelegt, 0 gestartet, 0 beendet, 0 entfernt; 0 Probleme";
+}
+
 std::vector<std::string> Phases(bool quiet) {
-  return {
-      " ... OpenFiles",          " ... allocate global memory",
-      " ... ReadHelpfiles",      " ... ReadChefs",
-      " ... ReadDatafile",       quiet ? " ... quiet-mode: CheckCFVs skipped" : " ... CheckCFVs",
-      " ... ReadOutfile",        " ... WriteInfile",
-      " ... WriteDatafile",      " ... WriteChefs",
-      " ... WriteHelpfiles",     " ... CloseFiles",
-      " ... free global memory", " ... END Main"};
+  return {" ... OpenFiles",      " ... allocate global memory",
+          " ... ReadHelpfiles",  " ... ReadChefs",
+          " ... ReadDatafile",   quiet ? " ... quiet-mode: CheckCFVs skipped" : " ... CheckCFVs",
+          " ... ReadOutfile",    " ... WriteInfile",
+          " ... WriteDatafile",  " ... WriteChefs",
+          " ... WriteHelpfiles", Summary(0, 0, 0),
+          " ... CloseFiles",     " ... free global memory",
+          " ... END Main"};
 }
 
 std::vector<std::string> WithBanner(std::vector<std::string> lines) {
@@ -97,17 +105,18 @@ struct OpenFailure {
 TEST(Run, AFileThatCannotBeOpenedEndsMainAfterItsMessage) {
   const OpenFailure cases[] = {
       {"TALLYRIX.LOG",
-       {" ... OpenFiles", " * Konnte Logfile 'TALLYRIX.LOG' nicht öffnen!", " * Programmabbruch"},
+       {" ... OpenFiles", " * Programmabbruch: Konnte Logfile 'TALLYRIX.LOG' nicht öffnen!"},
        {}},
       {"TALLYRIX.DAT",
-       {" ... OpenFiles", " * Programmabbruch"},
+       {" ... OpenFiles",
+        " * Programmabbruch: Konnte Datenfile 'TALLYRIX.DAT' nicht öffnen oder neu anlegen!"},
        {kLogHeader, " * Konnte Datenfile 'TALLYRIX.DAT' nicht öffnen oder neu anlegen!",
         kLogClosing}},
       {"OUTFILE.TXT",
-       {" ... OpenFiles", " * Programmabbruch"},
+       {" ... OpenFiles", " * Programmabbruch: Konnte Outfile 'OUTFILE.TXT' nicht öffnen!"},
        {kLogHeader, " * Konnte Outfile 'OUTFILE.TXT' nicht öffnen!", kLogClosing}},
       {"INFILE.TXT",
-       {" ... OpenFiles", " * Programmabbruch"},
+       {" ... OpenFiles", " * Programmabbruch: Konnte Ausgabe-Infile 'INFILE.TXT' nicht erzeugen!"},
        {kLogHeader, " * Konnte Ausgabe-Infile 'INFILE.TXT' nicht erzeugen!", kLogClosing}},
   };
   for (const OpenFailure& c : cases) {
@@ -133,7 +142,10 @@ TEST(Run, AMissingOutfileAbortsWithoutAnInfile) {
   box.WriteSettings(kSettings);
   const RunResult run = box.Run();
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.ConsoleLines(), WithBanner({" ... OpenFiles", " * Programmabbruch"}));
+  // The console says why, as the log does.
+  EXPECT_EQ(run.ConsoleLines(),
+            WithBanner({" ... OpenFiles",
+                        " * Programmabbruch: Konnte Outfile 'OUTFILE.TXT' nicht öffnen!"}));
   EXPECT_EQ(box.Log(),
             (std::vector<std::string>{kLogHeader, " * Konnte Outfile 'OUTFILE.TXT' nicht öffnen!",
                                       kLogClosing}));
@@ -215,8 +227,8 @@ TEST(Run, WithoutSettingsFileOnlyLocalMailsAreAnsweredAndEveryLineIsAPart) {
   EXPECT_EQ(run.ConsoleLines(),
             WithBanner({" ... OpenFiles", " ... allocate global memory", " ... ReadHelpfiles",
                         " ... ReadChefs", " ... ReadOutfile", " ... WriteInfile", " ... WriteChefs",
-                        " ... WriteHelpfiles", " ... CloseFiles", " ... free global memory",
-                        " ... END Main"}));
+                        " ... WriteHelpfiles", Summary(2, 1, 1), " ... CloseFiles",
+                        " ... free global memory", " ... END Main"}));
   const std::vector<std::string> log = box.Log();
   EXPECT_NE(std::find_if(log.begin(), log.end(),
                          [](const std::string& line) {

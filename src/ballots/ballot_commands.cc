@@ -12,6 +12,7 @@
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
 #include "runlog/log.h"
+#include "runlog/run_summary.h"
 #include "runlog/program.h"
 #include "state/address.h"
 #include "state/eligibility.h"
@@ -346,6 +347,7 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
   // Only now: a creation that was not stored leaves the leader his right.
   UseUpLeader(kind, entry);
   Confirm(mail, slot, texts.accepted, true, flags);
+  runlog::Count(runlog::Tally::kBallotCreated);
   runlog::LogLine(texts.createdLog, ballot.name, "");
 }
 
@@ -451,6 +453,7 @@ void DoDeleteCfv(BallotKind kindId, state::MailRecord& mail) {
   const TableCopy before = state::ballotTable;
   state::RemoveBallot(slot);
   if (!StoreOrRefuse(kind, mail, before, kind.operations.remove, deleted.name)) return;
+  runlog::Count(runlog::Tally::kBallotRemoved);
   runlog::LogLine(texts.deletedLog, deleted.name, "");
   DeleteBallotFile(kind.operations.remove, deleted.textFile);
   DeleteBallotFile(kind.operations.remove, deleted.voteFile);

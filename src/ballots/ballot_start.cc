@@ -11,6 +11,7 @@
 #include "mail/answer_form.h"
 #include "mail/outfile_reader.h"
 #include "runlog/log.h"
+#include "runlog/run_summary.h"
 #include "state/ballot_table.h"
 #include "store/infile_writer.h"
 #include "text/strings.h"
@@ -101,6 +102,7 @@ void DoStartCfv(BallotKind kindId, state::MailRecord& mail) {
     store::WriteMailLine(texts.started);
     store::EndMail();
     RunCfv(slot);
+    runlog::Count(runlog::Tally::kBallotStarted);
     runlog::LogLine(texts.startedLog, ballot.name, "");
   }
 }

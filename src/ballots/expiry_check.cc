@@ -12,6 +12,7 @@
 #include "ballots/second_call.h"
 #include "dates/date_time.h"
 #include "runlog/log.h"
+#include "runlog/run_summary.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
@@ -51,6 +52,7 @@ bool End(std::size_t slot, dates::Date today) {
   text::Assign(state::PlaceholderValue(state::Placeholder::kZieladressen), ballot.resultTo);
   SendBoardNotice(slot, properties.run.endSubject, properties.templates.ended, today);
   runlog::LogLine(properties.run.expiredLog, ballot.name, "");
+  runlog::Count(runlog::Tally::kBallotEnded);
   return true;
 }
 
@@ -62,6 +64,7 @@ bool Remove(std::size_t slot) {
   const TableCopy before = state::ballotTable;
   state::RemoveBallot(slot);
   if (!StoreTable(before, kOperation, removed.name)) return false;
+  runlog::Count(runlog::Tally::kBallotRemoved);
   DeleteBallotFile(kOperation, removed.textFile);
   DeleteBallotFile(kOperation, removed.voteFile);
   if (!removed.textFile.empty()) DeleteBallotFile(kOperation, ExtrasFileOf(removed));

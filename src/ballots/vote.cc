@@ -12,6 +12,7 @@
 #include "mail/answer_form.h"
 #include "mail/outfile_reader.h"
 #include "runlog/log.h"
+#include "runlog/run_summary.h"
 #include "state/address.h"
 #include "state/ballot_table.h"
 #include "state/eligibility.h"
@@ -206,6 +207,7 @@ std::size_t RunningBallotInTime(BallotKind kind, std::string_view operation,
   }
   if (slot == state::kNoBallot) {
     if (expired) {
+      if (operation == properties.operations.vote) runlog::Count(runlog::Tally::kVoteLate);
       Answer(mail, properties.templates.timeout, properties.control.voteExpiredLog);
     } else {
       AnswerNotFound(kind, mail);
@@ -216,6 +218,7 @@ std::size_t RunningBallotInTime(BallotKind kind, std::string_view operation,
   // the network still brings.
   stamp = StampOfVote(operation, mail);
   if (!IsInTime(state::ballotTable[slot], stamp)) {
+    if (operation == properties.operations.vote) runlog::Count(runlog::Tally::kVoteLate);
     Answer(mail, properties.templates.timeout, properties.control.voteExpiredLog);
     return state::kNoBallot;
   }
@@ -350,6 +353,7 @@ void DoVote(BallotKind kind, state::MailRecord& mail) {
   text::FixedText<256>& vote = Value(state::Placeholder::kStimme);
   if (entitled && scan.valid) {
     if (SaveVote(slot, mail, stamp, box, vote)) {
+      runlog::Count(runlog::Tally::kVoteCounted);
       Answer(mail, properties.templates.voteOk, "   Stimme gezählt"_cp);
     } else {
       RefuseUnsaved();
@@ -357,10 +361,12 @@ void DoVote(BallotKind kind, state::MailRecord& mail) {
   } else if (entitled) {
     text::Assign(vote, kInvalidVote);
     SaveVote(slot, mail, stamp, box, vote);
+    runlog::Count(runlog::Tally::kVoteInvalid);
     Answer(mail, properties.templates.voteError, "   Stimme ungültig"_cp);
   } else {
     text::Assign(vote, kNotEntitledVote);
     SaveVote(slot, mail, stamp, box, vote);
+    runlog::Count(runlog::Tally::kVoteNotEntitled);
     Answer(mail, properties.templates.noAccess, "   Absender nicht abstimmungsberechtigt");
   }
 }

@@ -11,6 +11,7 @@
 #include "ballots/counting_area.h"
 #include "ballots/vote_line.h"
 #include "fileio/file_io.h"
+#include "runlog/log.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
@@ -391,7 +392,7 @@ TEST_F(VoteCountTest, EmptyOrMissingVoteFileCountsNothing) {
 
 TEST_F(VoteCountTest, UnreadableLinesArePassedOverAndABadTimeIsMidnight) {
   Items({"JA", "NEIN"});
-  runlog::runFlags.debugMode = true;
+  runlog::SetLogOptions({.debug = true});
   dir.Write("QZ_CFV00.VOT",
             "15.03.2024 10:00:00 | Anna @ XY1 | NEIN\r\n"
             "31.02.2024 10:00:00 | Bert @ XY1 | JA\r\n"

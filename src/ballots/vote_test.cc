@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fileio/file_io.h"
+#include "runlog/log.h"
 #include "state/ballot_table.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
@@ -59,7 +60,7 @@ class VoteTest : public testing_support::BallotMailTest {
 // The CFO's vote reads its templates and the names in its log lines from the kind table.
 TEST_F(VoteTest, ACfoVoteUsesTheTemplatesAndNamesOfItsKind) {
   PutBallot(BallotKind::kCfo);
-  runlog::runFlags.debugMode = true;
+  runlog::SetLogOptions({.debug = true});
   ReadMailWithBody("Vera @ XY1", "CFO: Wahl", {"[NEIN] [LANGER]"});
   DoVote(BallotKind::kCfo, state::currentMail);
   ReadMailWithBody("Vera @ XY1", "CFO: Wahl", {"[XX]"});

@@ -279,6 +279,23 @@ std::size_t LineTextLength(const char* data, std::size_t n, std::size_t& nul) {
   return n;
 }
 
+// Copies the line text ahead in the buffer, up to its next line end or Ctrl-Z and at most n
+// bytes, to s from stored on, and moves past it; nul := where the first NUL of the line
+// stands, if it is the first. The bytes copied: fewer than n when such a byte stopped it.
+std::size_t CopyLineText(OpenFileRecord& f, text::Text s, std::size_t n, std::size_t& stored,
+                         std::size_t& nul) {
+  const char* ahead = f.buffer.data() + (f.position - f.bufferStart);
+  std::size_t nulAhead = std::string_view::npos;
+  const std::size_t text = LineTextLength(ahead, n, nulAhead);
+  if (nul == std::string_view::npos && nulAhead != std::string_view::npos) {
+    nul = stored + nulAhead;
+  }
+  std::memcpy(s.data() + stored, ahead, text);
+  stored += text;
+  f.position += static_cast<std::uint32_t>(text);
+  return text;
+}
+
 void Put(OpenFileRecord& r, const char* data, std::uint32_t n) {
   // Streaming out, nearly every piece lands behind the pending output in the buffer.
   if (r.state == BufferState::kWriting && r.position == r.bufferStart + r.bufferCount &&
@@ -544,14 +561,7 @@ std::size_t ReadLine(File f, text::Text s) {
     const char* ahead = f->buffer.data() + (f->position - f->bufferStart);
     const std::size_t available = BytesAhead(*f);
     const std::size_t n = std::min<std::size_t>(available, limit - stored);
-    std::size_t nulAhead = std::string_view::npos;
-    const std::size_t text = LineTextLength(ahead, n, nulAhead);
-    if (nul == std::string_view::npos && nulAhead != std::string_view::npos) {
-      nul = stored + nulAhead;
-    }
-    std::memcpy(s.data() + stored, ahead, text);
-    stored += text;
-    f->position += static_cast<std::uint32_t>(text);
+    const std::size_t text = CopyLineText(*f, s, n, stored, nul);
     if (text == n) continue;
     // The line end or Ctrl-Z is consumed; a CR LF or LF CR pair is one line end, even
     // when the buffer boundary falls between its bytes.
@@ -594,16 +604,7 @@ LinePiece ReadLinePiece(File f, text::Text s) {
       piece.continues = true;
       break;
     }
-    const char* ahead = f->buffer.data() + (f->position - f->bufferStart);
-    const std::size_t n = std::min<std::size_t>(BytesAhead(*f), limit - stored);
-    std::size_t nulAhead = std::string_view::npos;
-    const std::size_t text = LineTextLength(ahead, n, nulAhead);
-    if (nul == std::string_view::npos && nulAhead != std::string_view::npos) {
-      nul = stored + nulAhead;
-    }
-    std::memcpy(s.data() + stored, ahead, text);
-    stored += text;
-    f->position += static_cast<std::uint32_t>(text);
+    CopyLineText(*f, s, std::min<std::size_t>(BytesAhead(*f), limit - stored), stored, nul);
   }
   s[stored] = '\0';
   piece.length = std::min(stored, nul);

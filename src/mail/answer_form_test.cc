@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
@@ -183,7 +184,7 @@ TEST_F(AnswerFormTest, ARepeatedTemplateIsSplitIntoPartsAsTheFirstTime) {
 }
 
 TEST_F(AnswerFormTest, DebugModeTracesOpenAndClose) {
-  runlog::runFlags.debugMode = true;
+  runlog::SetLogOptions({.debug = true});
   dir.Write("TEMPLATE/NOT_AL.TXT", "");
   state::PrepareReply(Incoming());
   DoAnswerForm(nullptr, "NOT_AL.TXT");

@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "run/module_registry.h"
+#include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "text/console.h"
 #include "text/cp437.h"
@@ -52,7 +53,7 @@ void SetName(text::Text name, std::string_view value, bool upperCase) {
   if (upperCase) text::UpperCase(name);
 }
 
-void ProcessOption(std::string_view argument) {
+void ProcessOption(std::string_view argument, RunOptions& options) {
   const char selector = argument.size() > 1 ? text::ToLower(argument[1]) : '\0';
   const std::string_view rest = argument.size() > 1 ? argument.substr(2) : std::string_view();
   switch (selector) {
@@ -66,24 +67,24 @@ void ProcessOption(std::string_view argument) {
       SetName(runlog::fileNames.configFile, rest, true);
       break;
     case 'q':
-      runlog::runFlags.quietMode = true;
+      options.quietMode = true;
       break;
     case 'h':
     case '?':
       ShowUsage();
-      runlog::runFlags.stopAfterOptions = true;
+      options.stopAfterOptions = true;
       break;
     case 'd':
-      if (WordIs(argument, "DEBUG")) runlog::runFlags.debugMode = true;
+      if (WordIs(argument, "DEBUG")) options.debugMode = true;
       if (WordIs(argument, "DEBUGCFG")) config::SetConfigDebug(true);
       break;
     case 'l':
-      if (WordIs(argument, "LOGTOSTDOUT")) runlog::runFlags.logToStdout = true;
+      if (WordIs(argument, "LOGTOSTDOUT")) options.logToStdout = true;
       break;
     case 'v':
       if (WordIs(argument, "VERSION")) {
         ReportVersions();
-        runlog::runFlags.stopAfterOptions = true;
+        options.stopAfterOptions = true;
       }
       break;
     default:
@@ -125,17 +126,20 @@ std::string JoinArguments(int argc, const char* const* argv) {
   return line;
 }
 
-void ProcessArgument(std::string_view argument) {
+void ProcessArgument(std::string_view argument, RunOptions& options) {
   if (argument.empty()) return;
   if (argument[0] == '-' || argument[0] == '/') {
-    ProcessOption(argument);
+    ProcessOption(argument, options);
   } else {
     ReportWrongArgument(argument);
   }
 }
 
-void ProcessCommandLine(std::string_view line) {
-  for (const std::string& argument : SplitCommandLine(line)) ProcessArgument(argument);
+RunOptions ProcessCommandLine(std::string_view line) {
+  RunOptions options;
+  for (const std::string& argument : SplitCommandLine(line)) ProcessArgument(argument, options);
+  runlog::SetLogOptions({.debug = options.debugMode, .toStdout = options.logToStdout});
+  return options;
 }
 
 void ShowUsage() {

@@ -23,10 +23,18 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // the one CP437 text that a DOS program is given (argv[0], the program, is not part of it).
 std::string JoinArguments(int argc, const char* const* argv);
 
-// Sets the run flags and file names, shows the usage text or the version report, and
-// reports wrong arguments on the console.
-void ProcessArgument(std::string_view argument);
-void ProcessCommandLine(std::string_view line);
+// What the command line asks of a run besides the file names.
+struct RunOptions {
+  bool quietMode = false;         // /q: no expiry check
+  bool stopAfterOptions = false;  // /h, /?, -VERSION: nothing but that
+  bool debugMode = false;         // -DEBUG
+  bool logToStdout = false;       // -LOGTOSTDOUT
+};
+
+// Sets the file names and options, shows the usage text or the version report, and reports
+// wrong arguments on the console.
+void ProcessArgument(std::string_view argument, RunOptions& options);
+RunOptions ProcessCommandLine(std::string_view line);
 
 void ShowUsage();
 

@@ -51,7 +51,7 @@ TEST(JoinArguments, JoinsWithBlanksInCp437) {
 
 struct OptionCase {
   const char* line;
-  runlog::RunFlags flags;
+  RunOptions flags;
   const char* infile;
   const char* outfile;
   const char* configFile;
@@ -64,19 +64,21 @@ class CommandLineTest : public testing::Test {
 
   std::string Process(std::string_view utf8Line) {
     testing::internal::CaptureStdout();
-    ProcessCommandLine(text::Utf8ToCp437(utf8Line));
+    options = ProcessCommandLine(text::Utf8ToCp437(utf8Line));
     return testing::internal::GetCapturedStdout();
   }
+
+  RunOptions options;
 };
 
 TEST_F(CommandLineTest, OptionsSetFlagsAndNames) {
-  runlog::RunFlags quiet;
+  RunOptions quiet;
   quiet.quietMode = true;
-  runlog::RunFlags debug;
+  RunOptions debug;
   debug.debugMode = true;
-  runlog::RunFlags echo;
+  RunOptions echo;
   echo.logToStdout = true;
-  const runlog::RunFlags none;
+  const RunOptions none;
   const OptionCase cases[] = {
       {"/q", quiet, "INFILE.TXT", "OUTFILE.TXT", "TALLYRIX.CFG", ""},
       {"/quiet", quiet, "INFILE.TXT", "OUTFILE.TXT", "TALLYRIX.CFG", ""},
@@ -101,10 +103,10 @@ TEST_F(CommandLineTest, OptionsSetFlagsAndNames) {
     SCOPED_TRACE(c.line);
     runlog::InitRunState();
     EXPECT_EQ(Process(c.line), c.console);
-    EXPECT_EQ(runlog::runFlags.quietMode, c.flags.quietMode);
-    EXPECT_EQ(runlog::runFlags.debugMode, c.flags.debugMode);
-    EXPECT_EQ(runlog::runFlags.logToStdout, c.flags.logToStdout);
-    EXPECT_FALSE(runlog::runFlags.stopAfterOptions);
+    EXPECT_EQ(options.quietMode, c.flags.quietMode);
+    EXPECT_EQ(options.debugMode, c.flags.debugMode);
+    EXPECT_EQ(options.logToStdout, c.flags.logToStdout);
+    EXPECT_FALSE(options.stopAfterOptions);
     EXPECT_EQ(runlog::fileNames.infile.view(), text::Utf8ToCp437(c.infile));
     EXPECT_EQ(runlog::fileNames.outfile.view(), text::Utf8ToCp437(c.outfile));
     EXPECT_EQ(runlog::fileNames.configFile.view(), text::Utf8ToCp437(c.configFile));
@@ -121,8 +123,8 @@ TEST_F(CommandLineTest, HelpShowsUsageAndStillProcessesTheRest) {
     EXPECT_NE(console.find("\n /q:            keine automatischen Ausgaben machen\n"),
               std::string::npos);
     EXPECT_TRUE(console.ends_with(" Beispiel:  tallyrix /iinfile1.txt /ooutfile1.txt\n\n"));
-    EXPECT_TRUE(runlog::runFlags.stopAfterOptions);
-    EXPECT_TRUE(runlog::runFlags.quietMode);
+    EXPECT_TRUE(options.stopAfterOptions);
+    EXPECT_TRUE(options.quietMode);
   }
 }
 

@@ -18,11 +18,13 @@
 #include "mail/outfile_reader.h"
 #include "runlog/log.h"
 #include "runlog/run_state.h"
+#include "runlog/run_summary.h"
 #include "state/address.h"
 #include "state/help_lists.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
 #include "store/help_list.h"
+#include "store/infile_writer.h"
 #include "text/cp437.h"
 #include "text/fixed_text.h"
 #include "text/strings.h"
@@ -243,7 +245,11 @@ void ProcessOutfile() {
   while (runlog::outfileHandle != nullptr && !fileio::AtEnd(runlog::outfileHandle)) {
     if (mail::ReadMail(state::currentMail)) {
       mailInHand = true;
+      runlog::Count(runlog::Tally::kMailRead);
+      const std::uint32_t begun = store::MailsBegun();
       ProcessMail(state::currentMail);
+      runlog::Count(store::MailsBegun() > begun ? runlog::Tally::kMailAnswered
+                                                : runlog::Tally::kMailPassedOver);
       mailInHand = false;
     }
     state::ClearMail(state::currentMail);

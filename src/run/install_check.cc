@@ -419,8 +419,7 @@ std::vector<std::string> Columns(const std::vector<std::vector<std::string>>& ro
 int CheckMain(int argc, char** argv) {
   StartComponents();
   text::ConsoleLine(Line({" ", runlog::kProgramName, ": Prüfung der Installation"_cp}));
-  ProcessCommandLine(JoinArguments(argc, argv));
-  if (runlog::runFlags.stopAfterOptions) return 0;
+  if (ProcessCommandLine(JoinArguments(argc, argv)).stopAfterOptions) return 0;
 
   Problems problems;
   collectedReports = &problems;

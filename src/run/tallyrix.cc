@@ -23,6 +23,7 @@
 #include "runlog/log.h"
 #include "runlog/program.h"
 #include "runlog/run_state.h"
+#include "runlog/run_summary.h"
 #include "state/ballot_table.h"
 #include "state/help_lists.h"
 #include "state/leader_table.h"
@@ -40,10 +41,16 @@ namespace run {
 
 namespace {
 
+// What the command line asked of the run.
+RunOptions options;
+// MAUSVAR.DAT was read, or there is none: a run goes on only with the box's own name.
+bool boxNameRead = false;
+// The run reached its end, so the termination steps write no fatal-abort lines.
+bool runCompleted = false;
+
 bool VoteFunctionsEnabled() {
   return state::settings.enableVoteFunctions;
 }
-void VoteFilesTermination() {}
 
 // sysexits' EX_TEMPFAIL: another run held the box's lock, and this one touched nothing.
 constexpr int kLockBusyExit = 75;
@@ -58,7 +65,7 @@ void Phase(std::string_view name) {
 }
 
 void ShowBanner() {
-  runlog::runFlags.runCompleted = false;
+  runCompleted = false;
   text::ConsoleWrite(runlog::Banner());
   text::ConsoleLine(runlog::Timestamp());
   text::ConsoleFlush();
@@ -117,15 +124,16 @@ std::string_view SignalName(int signal) {
 
 // The stop procedure: at a stop point, outside the signal handler.
 [[noreturn]] void StopRun(int signal) {
-  runlog::LogPart(" * Abbruch durch Signal ");
-  runlog::LogPart(SignalName(signal));
+  std::string why = std::string("Abbruch durch Signal ").append(SignalName(signal));
   const std::int64_t left = UnansweredMails();
   if (left < 0) {
-    runlog::LogLine(" vor dem Lesen des Outfiles: keine Mail beantwortet");
+    why += " vor dem Lesen des Outfiles: keine Mail beantwortet";
   } else {
-    runlog::LogLine(": " + std::to_string(left) + (left == 1 ? " Mail" : " Mails") +
-                    " des Outfiles unbeantwortet");
+    why += ": " + std::to_string(left) + (left == 1 ? " Mail" : " Mails") +
+           " des Outfiles unbeantwortet";
   }
+  runlog::LogLine(" * " + why);
+  text::ConsoleLine(" * Programmabbruch: " + why);
   EndBySignal(signal);
 }
 
@@ -133,7 +141,7 @@ std::string_view SignalName(int signal) {
 // console lines in their UTF-8 form, written past the console's buffer, the pending output
 // of every file and the log's closing line, all by plain system calls.
 void FatalAbortFromSignal() {
-  if (runlog::runFlags.runCompleted) return;
+  if (runCompleted) return;
   static constexpr std::string_view kLines =
       " * Fataler Fehler: Programm abgebrochen!\n"
       "                   schließe geöffnete Dateien\n";
@@ -147,13 +155,19 @@ void FatalAbortFromSignal() {
   }
 }
 
+// Why the files of the run could not be opened, for the console's abort line.
+std::string openFailure;
+
+// The reason of a failed open: logged (when there is a log) and kept for the console.
+void FailOpen(std::string_view head, std::string_view name, std::string_view tail) {
+  openFailure = std::string(head).append(name).append(tail);
+  runlog::LogLine(" * " + openFailure);
+}
+
 bool OpenLog() {
   if (!fileio::CreateFile(runlog::logFile, runlog::fileNames.logFile, fileio::Access::kWriteOnly,
                           fileio::CreateKind::kAppend)) {
-    std::string line(std::string_view(" * Konnte Logfile '"_cp));
-    line += runlog::fileNames.logFile.view();
-    line += "' nicht öffnen!"_cp;
-    text::ConsoleLine(line);
+    FailOpen("Konnte Logfile '", runlog::fileNames.logFile, "' nicht öffnen!"_cp);
     return false;
   }
   runlog::LogPart(runlog::Timestamp());
@@ -170,8 +184,8 @@ bool ProbeDatafile() {
       !(!fileio::FileExists(runlog::fileNames.dataFile) &&
         fileio::ReplaceFile(runlog::fileNames.dataFile, [](fileio::File) { return true; }) &&
         fileio::OpenFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite))) {
-    runlog::LogLine(" * Konnte Datenfile '"_cp, runlog::fileNames.dataFile,
-                    "' nicht öffnen oder neu anlegen!"_cp);
+    FailOpen("Konnte Datenfile '", runlog::fileNames.dataFile,
+             "' nicht öffnen oder neu anlegen!"_cp);
     return false;
   }
   fileio::CloseFile(f);
@@ -181,12 +195,12 @@ bool ProbeDatafile() {
 bool OpenOutfile() {
   if (!fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile,
                         fileio::Access::kReadOnly)) {
-    runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile, "' nicht öffnen!"_cp);
+    FailOpen("Konnte Outfile '", runlog::fileNames.outfile, "' nicht öffnen!"_cp);
     return false;
   }
   if (mail::SpoolOutfile()) return true;
-  runlog::LogLine(" * Konnte Outfile '"_cp, runlog::fileNames.outfile,
-                  "' nicht lesen: keine temporäre Kopie möglich!"_cp);
+  FailOpen("Konnte Outfile '", runlog::fileNames.outfile,
+           "' nicht lesen: keine temporäre Kopie möglich!"_cp);
   return false;
 }
 
@@ -195,8 +209,7 @@ bool CreateInfile() {
                          fileio::CreateKind::kReplace)) {
     return true;
   }
-  runlog::LogLine(" * Konnte Ausgabe-Infile '"_cp, runlog::fileNames.infile,
-                  "' nicht erzeugen!"_cp);
+  FailOpen("Konnte Ausgabe-Infile '", runlog::fileNames.infile, "' nicht erzeugen!"_cp);
   return false;
 }
 
@@ -213,18 +226,25 @@ void CloseLog() {
   }
 }
 
+// The summary of a run that read its OUTFILE, in the log and on the console (where the log's
+// echo already shows it with LOGTOSTDOUT).
+void WriteSummary() {
+  const std::string line = runlog::SummaryLine();
+  runlog::LogLine(line);
+  if (!options.logToStdout) text::ConsoleLine(line);
+}
+
+// The shared tables are initialised once, by StartComponents; only the help lists are
+// allocated for the run.
 void AllocateGlobalMemory() {
-  state::ClearMail(state::currentMail);
-  state::ClearMail(state::replyMail);
   state::CreateHelpLists();
-  state::InitLeaderTable();
 }
 
 // A run goes on only with the box's own settings and name: defaults name other files than
 // the box keeps, and without its name every local user is a stranger. There is no log yet,
 // as its place is one of the settings.
 bool ReadBoxSettings() {
-  if (!runlog::runFlags.boxNameRead) {
+  if (!boxNameRead) {
     text::ConsoleLine(" * Konnte MAUSVAR.DAT nicht lesen!");
     return false;
   }
@@ -266,12 +286,12 @@ void StartComponents() {
   state::InitLeaderTable();
   state::ClearMail(state::currentMail);
   state::ClearMail(state::replyMail);
-  state::ReadLocalBoxName();
+  boxNameRead = state::ReadLocalBoxName();
   RegisterModule("VoteGlobals", 0, 0, ' ', 1997, 8, 16, nullptr);
 
   store::InitInfileWriter();
   mail::InitOutfileReader();
-  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, VoteFilesTermination);
+  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, nullptr);
   RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
   RegisterModule("VoteCfxFunctions", 0, 0, ' ', 1997, 1, 23, nullptr);
   RegisterModule("VoteCfvFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
@@ -296,7 +316,7 @@ void CloseFiles() {
 void Main() {
   Phase("OpenFiles");
   if (!OpenFiles()) {
-    text::ConsoleLine(" * Programmabbruch");
+    text::ConsoleLine(" * Programmabbruch: " + openFailure);
     CloseFiles();
     return;
   }
@@ -311,7 +331,7 @@ void Main() {
     if (store::ReadDatafile() == store::DatafileOutcome::kWrongFormat) {
       Halt(store::kWrongFormatExit);
     }
-    if (runlog::runFlags.quietMode) {
+    if (options.quietMode) {
       Phase("quiet-mode: CheckCFVs skipped");
     } else {
       Phase("CheckCFVs");
@@ -330,6 +350,7 @@ void Main() {
   store::ReleaseLeaders();
   Phase("WriteHelpfiles");
   store::WriteHelpfiles();
+  WriteSummary();
   Phase("CloseFiles");
   CloseFiles();
   Phase("free global memory");
@@ -338,7 +359,7 @@ void Main() {
 }
 
 void FatalAbort() {
-  if (runlog::runFlags.runCompleted) return;
+  if (runCompleted) return;
   text::ConsoleLine(" * Fataler Fehler: Programm abgebrochen!");
   text::ConsoleLine("                   schließe geöffnete Dateien"_cp);
   CloseFiles();
@@ -360,10 +381,9 @@ int TallyrixMain(int argc, char** argv) {
 int RunProgram(int argc, char** argv) {
   ShowBanner();
   dates::Randomize(dates::SeedFromClock());
-  state::InitBallotTable();
-  ProcessCommandLine(JoinArguments(argc, argv));
+  options = ProcessCommandLine(JoinArguments(argc, argv));
   int exitCode = 0;
-  if (!runlog::runFlags.stopAfterOptions) {
+  if (!options.stopAfterOptions) {
     if (!ReadBoxSettings()) {
       text::ConsoleLine(" * Programmabbruch");
     } else if (LockBox(exitCode)) {
@@ -371,7 +391,7 @@ int RunProgram(int argc, char** argv) {
     }
     config::DisposeConfig();
   }
-  runlog::runFlags.runCompleted = true;
+  runCompleted = true;
   return exitCode;
 }
 

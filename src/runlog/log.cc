@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dates/date_time.h"
-#include "runlog/run_state.h"
+#include "runlog/run_summary.h"
 #include "text/console.h"
 #include "text/cp437.h"
 #include "text/strings.h"
@@ -15,17 +15,35 @@ fileio::File logFile = nullptr;
 
 namespace {
 
+LogOptions options;
+// Whether the next text written begins a line: a line beginning " * " is a problem.
+bool atLineStart = true;
+
+void NoteLineStart(std::string_view s) {
+  if (atLineStart && s.starts_with(" * ")) Count(Tally::kProblem);
+}
+
 void AfterWrite() {
-  if (runFlags.debugMode) fileio::FlushFile(logFile);
+  if (options.debug) fileio::FlushFile(logFile);
 }
 
 }  // namespace
 
+void SetLogOptions(LogOptions given) {
+  options = given;
+}
+
+bool InDebugMode() {
+  return options.debug;
+}
+
 void LogPart(std::string_view s) {
   if (logFile == nullptr) return;
+  NoteLineStart(s);
+  if (!s.empty()) atLineStart = false;
   fileio::WriteString(logFile, s);
   AfterWrite();
-  if (runFlags.logToStdout) text::ConsoleWrite(s);
+  if (options.toStdout) text::ConsoleWrite(s);
 }
 
 void LogParts(std::initializer_list<std::string_view> pieces) {
@@ -33,7 +51,7 @@ void LogParts(std::initializer_list<std::string_view> pieces) {
   std::array<char, 2048> joined;
   std::size_t length = 0;
   // A flush after every write and the console echo keep the pieces apart.
-  bool apart = runFlags.debugMode || runFlags.logToStdout;
+  bool apart = options.debug || options.toStdout;
   for (const std::string_view piece : pieces) {
     if (piece.size() > joined.size() - length) apart = true;
     if (apart) break;
@@ -44,15 +62,19 @@ void LogParts(std::initializer_list<std::string_view> pieces) {
     for (const std::string_view piece : pieces) LogPart(piece);
     return;
   }
+  NoteLineStart(std::string_view(joined.data(), length));
+  if (length > 0) atLineStart = false;
   std::uint32_t put = 0;
   fileio::WriteBytes(logFile, joined.data(), static_cast<std::uint32_t>(length), put);
 }
 
 void LogLine(std::string_view s) {
   if (logFile == nullptr) return;
+  NoteLineStart(s);
+  atLineStart = true;
   fileio::WriteLine(logFile, s);
   AfterWrite();
-  if (runFlags.logToStdout) text::ConsoleLine(s);
+  if (options.toStdout) text::ConsoleLine(s);
 }
 
 void LogLine(std::string_view head, std::string_view name, std::string_view tail) {
@@ -91,7 +113,7 @@ void LogTagged(std::string_view prefix, std::string_view operation,
 }
 
 void TraceTagged(std::string_view operation, std::initializer_list<std::string_view> pieces) {
-  if (runFlags.debugMode) LogTagged(" ' ", operation, pieces);
+  if (options.debug) LogTagged(" ' ", operation, pieces);
 }
 
 void LogTag(std::string_view prefix, std::string_view operation) {
@@ -140,23 +162,23 @@ text::FixedText<48> ClosingLineFromSignal() {
 }
 
 bool log_detail::Tracing() {
-  return runFlags.debugMode;
+  return options.debug;
 }
 
 void TraceLine(std::string_view s) {
-  if (runFlags.debugMode) LogLine(s);
+  if (options.debug) LogLine(s);
 }
 
 void TraceLine(std::string_view head, std::string_view name, std::string_view tail) {
-  if (runFlags.debugMode) LogLine(head, name, tail);
+  if (options.debug) LogLine(head, name, tail);
 }
 
 void DebugConsoleLine(std::string_view s) {
-  if (runFlags.debugMode) text::ConsoleLine(s);
+  if (options.debug) text::ConsoleLine(s);
 }
 
 void FlushInDebugMode(fileio::File f) {
-  if (runFlags.debugMode && f != nullptr) fileio::FlushFile(f);
+  if (options.debug && f != nullptr) fileio::FlushFile(f);
 }
 
 }  // namespace runlog

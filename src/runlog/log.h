@@ -16,6 +16,16 @@ namespace runlog {
 // The open log, absent before OpenFiles and when opening failed.
 extern fileio::File logFile;
 
+// What the command line asks of the log, handed to it once: trace lines (debug mode, which
+// also flushes every write), and every line echoed on the console (LOGTOSTDOUT).
+struct LogOptions {
+  bool debug = false;
+  bool toStdout = false;
+};
+void SetLogOptions(LogOptions options);
+// Debug mode: for the writers that flush every write then, as the log does.
+bool InDebugMode();
+
 // Write without / with line end; nothing while the log is not open. Flushed after every
 // write in debug mode, echoed to the console with LOGTOSTDOUT.
 void LogPart(std::string_view s);

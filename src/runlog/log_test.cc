@@ -19,7 +19,7 @@ class LogTest : public testing_support::MailWriterTest {};
 TEST_F(LogTest, LogPartsWritesWhatEachPieceWouldWrite) {
   const std::string longPiece(3000, 'x');
   for (const bool debug : {false, true}) {
-    runFlags.debugMode = debug;
+    SetLogOptions({.debug = debug});
     LogParts({" < MId: ", "A1", " von ", "", "Anna @ XY1"});
     LogLine(":");
     LogParts({"lang ", longPiece, " Ende"});

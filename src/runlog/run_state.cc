@@ -5,7 +5,6 @@
 
 namespace runlog {
 
-RunFlags runFlags;
 FileNames fileNames;
 fileio::File outfileHandle = nullptr;
 fileio::File infileHandle = nullptr;
@@ -15,7 +14,6 @@ dates::Time startTime;
 void InitRunState() {
   dates::GetDate(startDate);
   dates::GetTime(startTime);
-  runFlags = RunFlags{};
   text::Assign(fileNames.configFile, "TALLYRIX.CFG");
   text::Assign(fileNames.helpList, "VOTEHELP.CFG");
   text::Assign(fileNames.logFile, "TALLYRIX.LOG");

@@ -47,7 +47,7 @@ class EligibilityTest : public ::testing::Test {
   }
   void TearDown() override {
     fileio::CloseFile(runlog::logFile);
-    runlog::runFlags = runlog::RunFlags{};
+    runlog::SetLogOptions({});
     localBoxName = {};
   }
 
@@ -140,7 +140,7 @@ TEST_F(EligibilityTest, MissingUserFileIsLogged) {
 }
 
 TEST_F(EligibilityTest, TracesEveryFileInDebugMode) {
-  runlog::runFlags.debugMode = true;
+  runlog::SetLogOptions({.debug = true});
   WriteUsers({{'S', "Anna", "Beispiel", 1, 0}});
   WriteExp("CONF/XY1.EXP", {"%S Anna Beispiel"});
   EXPECT_TRUE(IstZahler("Anna Beispiel"));

@@ -172,21 +172,19 @@ text::FixedText<256> MausVarFileName() {
   return name;
 }
 
-void ReadLocalBoxName() {
+bool ReadLocalBoxName() {
   localBoxName = {};
   fileio::File f = nullptr;
   const text::FixedText<256> name = MausVarFileName();
-  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    runlog::runFlags.boxNameRead = !fileio::FileExists(name);
-    return;
-  }
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) return !fileio::FileExists(name);
   // A short file reads as zeros behind its end.
   std::array<char, kMausVarSize> bytes{};
   std::uint32_t got = 0;
   fileio::ReadBytes(f, bytes.data(), kMausVarSize, got);
-  runlog::runFlags.boxNameRead = fileio::FileStatus(f) == 0;
+  const bool read = fileio::FileStatus(f) == 0;
   fileio::CloseFile(f);
-  if (runlog::runFlags.boxNameRead) text::Assign(localBoxName, DecodeMausVarBoxName(bytes));
+  if (read) text::Assign(localBoxName, DecodeMausVarBoxName(bytes));
+  return read;
 }
 
 bool ReadSettings() {

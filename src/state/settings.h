@@ -110,9 +110,9 @@ extern text::FixedText<9> localBoxName;
 void InitSettings();
 // The box's MAUSVAR.DAT: in the directory MAUSPATH names, else in the current directory.
 text::FixedText<256> MausVarFileName();
-// Finds localBoxName from MAUSVAR.DAT; a missing file leaves it empty. Sets
-// runlog::runFlags.boxNameRead unless the file is there but cannot be read.
-void ReadLocalBoxName();
+// Finds localBoxName from MAUSVAR.DAT; a missing file leaves it empty. FALSE when the file
+// is there but cannot be read.
+bool ReadLocalBoxName();
 // Reads every key with its default and builds the derived names (also the log file and
 // help-text list names of runlog::fileNames). FALSE when no settings file was found: every
 // setting then keeps its zero value but TmpPath. A file that is there but cannot be read

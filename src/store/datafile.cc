@@ -15,6 +15,8 @@
 
 namespace store {
 
+bool datafileRead = false;
+
 namespace {
 
 constexpr std::string_view kMagic = "TaRx";
@@ -113,7 +115,7 @@ DatafileOutcome Load(fileio::Access access, bool messages) {
 
 DatafileOutcome ReadDatafile() {
   const DatafileOutcome outcome = Load(fileio::Access::kReadWrite, true);
-  runlog::runFlags.datafileRead = outcome == DatafileOutcome::kRead;
+  datafileRead = outcome == DatafileOutcome::kRead;
   return outcome;
 }
 
@@ -122,7 +124,7 @@ DatafileOutcome LoadDatafile(fileio::Access access) {
 }
 
 bool WriteDatafile() {
-  if (!runlog::runFlags.datafileRead) {
+  if (!datafileRead) {
     LogNamed("WriteDatafile", "Datenfile '",
              "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp);
     return false;

@@ -22,9 +22,13 @@ enum class DatafileOutcome : std::uint8_t { kRead, kNotReadable, kWrongFormat };
 // The exit code of a run whose data file has the wrong format.
 inline constexpr int kWrongFormatExit = 128;
 
+// TRUE once this run has read the ballot table; a table that could not be read lacks what
+// the file holds and is never written over it.
+extern bool datafileRead;
+
 // Fills the ballot table from runlog::fileNames.dataFile and logs what went wrong. A file
 // of the wrong format is left untouched; the caller ends the run. Sets
-// runlog::runFlags.datafileRead when the table was read.
+// datafileRead when the table was read.
 // REQUIRES: every slot free (state::InitBallotTable).
 DatafileOutcome ReadDatafile();
 
@@ -33,7 +37,7 @@ DatafileOutcome ReadDatafile();
 DatafileOutcome LoadDatafile(fileio::Access access);
 
 // Replaces the data file atomically by the used slots of the table; TRUE when the new table
-// is on disk. Writes nothing unless the table was read (runlog::runFlags.datafileRead): it
+// is on disk. Writes nothing unless the table was read (datafileRead): it
 // is otherwise empty only because it was never read, and writing it would destroy every
 // stored ballot. Every command that changes the table stores it so before it confirms the
 // change; the end of the run stores it once more.

@@ -40,7 +40,7 @@ class DatafileTest : public testing::Test {
  protected:
   void SetUp() override {
     runlog::InitRunState();
-    runlog::runFlags.debugMode = true;
+    runlog::SetLogOptions({.debug = true});
     text::Assign(runlog::fileNames.dataFile, dir_.Join("TALLYRIX.DAT"));
     ASSERT_TRUE(fileio::CreateFile(runlog::logFile, dir_.Join("TALLYRIX.LOG"),
                                    fileio::Access::kWriteOnly, fileio::CreateKind::kReplace));
@@ -81,7 +81,7 @@ TEST_F(DatafileTest, UsedSlotsAreWrittenInOrderAndReadBackPacked) {
   slot7.replace(831, 2, "\xFF\xFF");
   slot7[1268] = '\x01';
 
-  runlog::runFlags.datafileRead = true;  // as if read from an empty file
+  store::datafileRead = true;  // as if read from an empty file
   EXPECT_TRUE(WriteDatafile());
   const std::string file = Stored();
   ASSERT_EQ(file.size(), 2546u);
@@ -128,7 +128,7 @@ TEST_F(DatafileTest, KeyIsCutToThirtyCharacters) {
 }
 
 TEST_F(DatafileTest, EmptyTableIsTheHeaderAlone) {
-  runlog::runFlags.datafileRead = true;
+  store::datafileRead = true;
   EXPECT_TRUE(WriteDatafile());
   EXPECT_EQ(Stored(), "TaRx0100");
   ReadDatafile();
@@ -201,7 +201,7 @@ TEST_F(DatafileTest, UnreadableFileIsNotOverwrittenAtTheEnd) {
   EXPECT_EQ(outcome, DatafileOutcome::kNotReadable);
   EXPECT_EQ(state::UsedBallotSlots(), 0u);
   text::Assign(state::ballotTable[0].name, "Neu");
-  EXPECT_FALSE(runlog::runFlags.datafileRead);
+  EXPECT_FALSE(store::datafileRead);
   EXPECT_FALSE(WriteDatafile());
   EXPECT_FALSE(dir_.Exists("TALLYRIX.DAT"));
   const std::string log = Log();
@@ -213,7 +213,7 @@ TEST_F(DatafileTest, UnreadableFileIsNotOverwrittenAtTheEnd) {
   // A later successful read makes the table writable again.
   Store("TaRx0100");
   ReadDatafile();
-  EXPECT_TRUE(runlog::runFlags.datafileRead);
+  EXPECT_TRUE(store::datafileRead);
   EXPECT_TRUE(WriteDatafile());
   EXPECT_EQ(Stored().size(), 8 + kRecord);
 }
@@ -221,7 +221,7 @@ TEST_F(DatafileTest, UnreadableFileIsNotOverwrittenAtTheEnd) {
 TEST_F(DatafileTest, FailedCreationIsReported) {
   text::Assign(runlog::fileNames.dataFile, dir_.Join("MISSING/TALLYRIX.DAT"));
   text::Assign(state::ballotTable[0].name, "Wahl");
-  runlog::runFlags.datafileRead = true;
+  store::datafileRead = true;
   EXPECT_FALSE(WriteDatafile());
   EXPECT_NE(
       Log().find(" * (WriteDatafile): Konnte Datenfile '" + Name() + "' nicht schreiben!\r\n"),

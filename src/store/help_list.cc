@@ -17,6 +17,8 @@
 
 namespace store {
 
+bool helpListRead = false;
+
 namespace {
 
 constexpr std::string_view kDefaultHelpInfo = "Kurzanleitung mit Beschreibung aller Kommandos";
@@ -188,9 +190,9 @@ void ReadHelpfiles() {
   AddHelpfile(kBuiltInHelpCommand, kBuiltInHelpFile);
   const std::string_view name = runlog::fileNames.helpList.view();
   const bool found = config::ReadConfigFile(name);
-  runlog::runFlags.helpListRead = found || !config::LastFileUnreadable();
+  helpListRead = found || !config::LastFileUnreadable();
   if (found) ReadFileEntries();
-  if (!runlog::runFlags.helpListRead) {
+  if (!helpListRead) {
     runlog::LogTagged(" * ", "ReadHelpfiles", {"Konnte Datei '", name, "' nicht lesen!"});
   }
   text::FixedText<256> builtInInfo;
@@ -201,7 +203,7 @@ void ReadHelpfiles() {
 
 bool WriteHelpfiles() {
   if (!listChanged || !state::helpEntries) return true;
-  if (!runlog::runFlags.helpListRead) {
+  if (!helpListRead) {
     runlog::LogTagged(" * ", "WriteHelpfiles",
                       {"Datei '", runlog::fileNames.helpList.view(),
                        "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp});

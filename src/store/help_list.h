@@ -33,16 +33,20 @@ namespace store {
 inline constexpr std::string_view kBuiltInHelpCommand = "Hilfe";
 inline constexpr std::string_view kBuiltInHelpFile = "HELP.TXT";
 
+// TRUE once this run has read the help-text list (or found none); a list that could not be
+// read lacks the file's entries and is never written over it.
+extern bool helpListRead;
+
 // Builds the list: the built-in entry, then the entries of VOTEHELP.CFG. A missing file
 // leaves the built-in entry alone. The list counts as unchanged afterwards. Sets
-// runlog::runFlags.helpListRead unless the file is there but cannot be read.
+// helpListRead unless the file is there but cannot be read.
 // REQUIRES: state::CreateHelpLists succeeded and the list is empty.
 void ReadHelpfiles();
 
 // Replaces VOTEHELP.CFG atomically by the entries of the list, when the list was changed
 // since it was read; a run that changed nothing leaves the file untouched. On failure the
 // old file stays and the log says so. A list that could not be read
-// (runlog::runFlags.helpListRead FALSE) lacks the file's entries and is never written.
+// (helpListRead FALSE) lacks the file's entries and is never written.
 // TRUE when the file on disk holds the list.
 bool WriteHelpfiles();
 

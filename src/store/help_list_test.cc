@@ -78,7 +78,7 @@ class HelpListTest : public ::testing::Test {
     state::DisposeHelpLists();
     config::DisposeConfig();
     fileio::CloseFile(runlog::logFile);
-    runlog::runFlags = runlog::RunFlags{};
+    runlog::SetLogOptions({});
   }
 
   void WriteList(const Lines& lines) {
@@ -244,7 +244,7 @@ TEST_F(HelpListTest, AListThatCannotBeReadIsNeverWritten) {
   fileio::SetFaultForTesting(fileio::Fault::kOpen, 1, EIO);
   ReadHelpfiles();
   fileio::SetFaultForTesting(fileio::Fault::kNone);
-  EXPECT_FALSE(runlog::runFlags.helpListRead);
+  EXPECT_FALSE(store::helpListRead);
   state::HelpEntry* entry = nullptr;
   text::FixedText<256> path;
   EXPECT_FALSE(FindHelpEntry("Anders", entry, path));
@@ -264,7 +264,7 @@ TEST_F(HelpListTest, AListThatCannotBeReadIsNeverWritten) {
   ASSERT_TRUE(state::CreateHelpLists());
   std::filesystem::remove(dir.Join("VOTEHELP.CFG"));
   ReadHelpfiles();
-  EXPECT_TRUE(runlog::runFlags.helpListRead);
+  EXPECT_TRUE(store::helpListRead);
   ASSERT_TRUE(AddHelpfile("Neu", "HELP0001.TXT"));
   EXPECT_TRUE(WriteHelpfiles());
   EXPECT_EQ(ListFile(), (Lines{"Help.1.Command := 'Neu';", "Help.1.File    := 'HELP0001.TXT';"}));

@@ -32,6 +32,7 @@ struct WriterState {
   std::array<char, kLineBuffer> line{};  // always begins with ":"
   std::size_t lineLength = 0;
   std::uint32_t partSize = 0;  // body bytes of the current part, CR LF included
+  std::uint32_t mailsBegun = 0;
 };
 
 WriterState writer;
@@ -212,7 +213,12 @@ void BeginMail(state::MailRecord& mail, text::Text id) {
   BeginMailWithId(mail, first.view());
 }
 
+std::uint32_t MailsBegun() {
+  return writer.mailsBegun;
+}
+
 void BeginMailWithId(state::MailRecord& mail, std::string_view id) {
+  ++writer.mailsBegun;
   if (text::Find(mail.refId, "@") == text::kNotFound) mail.refId = {};
   writer.partNumber = 1;
   text::FixedText<32> first;
@@ -273,7 +279,7 @@ void WriteFormedMailLines(std::string_view lines) {
   const auto size = static_cast<std::uint32_t>(lines.size());
   // As a rule they all fit into the part and go out at once; otherwise, or when each line
   // is to be flushed or follows pending text, one by one.
-  if (writer.lineLength == 1 && !runlog::runFlags.debugMode &&
+  if (writer.lineLength == 1 && !runlog::InDebugMode() &&
       std::int64_t{writer.partSize} + size <= std::int64_t{state::settings.maxMessageSize}) {
     Put(lines);
     writer.partSize += size;

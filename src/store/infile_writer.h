@@ -47,6 +47,8 @@ void BeginMail(state::MailRecord& mail, text::Text id);
 // BeginMail under an identifier drawn before by NextMessageId: for a mail whose identifier
 // is stored before the mail is written.
 void BeginMailWithId(state::MailRecord& mail, std::string_view id);
+// The mails begun in this run, so that a caller can tell whether a command answered.
+std::uint32_t MailsBegun();
 // Appends s to the body line being built.
 void WriteMailText(std::string_view s);
 // WriteMailText(s), then EndMailLine().

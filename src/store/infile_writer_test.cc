@@ -311,7 +311,7 @@ TEST_F(InfileWriterTest, DebugModeFlushesEveryLine) {
   WriteMailLine("eins");
   EXPECT_EQ(dir.Read("INFILE.TXT"), "");  // still in the file's buffer
 
-  runlog::runFlags.debugMode = true;
+  runlog::SetLogOptions({.debug = true});
   WriteMailLine("zwei");
   EXPECT_EQ(
       SplitCrlfLines(dir.Read("INFILE.TXT")),

@@ -12,6 +12,8 @@
 
 namespace store {
 
+bool leaderListRead = false;
+
 namespace {
 
 constexpr std::size_t kListLineCapacity = 1025;
@@ -116,13 +118,13 @@ text::FixedText<256> SysopAlias(std::string_view address) {
 
 bool ReadChefs() {
   ReadSettingsLeaders();
-  runlog::runFlags.leaderListRead = ReadListFile();
-  return runlog::runFlags.leaderListRead;
+  leaderListRead = ReadListFile();
+  return leaderListRead;
 }
 
 bool WriteChefs() {
   const std::string_view name = runlog::fileNames.leaderList.view();
-  if (!runlog::runFlags.leaderListRead) {
+  if (!leaderListRead) {
     runlog::LogTagged(
         " * ", "WriteChefs",
         {"Cheffile '", name, "' wurde nicht gelesen und bleibt deshalb unverändert!"_cp});

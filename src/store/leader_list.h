@@ -17,17 +17,21 @@
 
 namespace store {
 
+// TRUE once this run has read the vote-leader list (or found none); a table that could not
+// be read lacks the file's entries and is never written over it.
+extern bool leaderListRead;
+
 // Fills the table from the settings, then from the list file (runlog::fileNames.leaderList),
 // until 32 entries are used. A missing file is no error.
 // FALSE when the file exists but cannot be read; the answer is also kept in
-// runlog::runFlags.leaderListRead.
+// leaderListRead.
 // REQUIRES: the table is empty (state::InitLeaderTable).
 bool ReadChefs();
 
 // Replaces the list file by the list entries of the table, atomically: when the new file
 // cannot be written, the old one stays and every entry not written is logged. A table
 // without list entries removes the file. A list that could not be read
-// (runlog::runFlags.leaderListRead FALSE) is left alone, since the table lacks its entries.
+// (leaderListRead FALSE) is left alone, since the table lacks its entries.
 // TRUE when the new list is on disk.
 bool WriteChefs();
 

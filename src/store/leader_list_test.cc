@@ -46,7 +46,7 @@ Entries Table() {
 
 // The table as if the list had been read.
 void SetTable(const Entries& entries) {
-  runlog::runFlags.leaderListRead = true;
+  store::leaderListRead = true;
   state::InitLeaderTable();
   for (const Entry& e : entries) {
     ASSERT_TRUE(AddLeader(e.name, static_cast<state::LeaderSource>(e.source)));
@@ -167,7 +167,7 @@ TEST_F(LeaderListTest, UnreadableListIsLeftAlone) {
   EXPECT_EQ(fileio::InjectedFaultsForTesting(), 1u);
   fileio::SetFaultForTesting(fileio::Fault::kNone);
   AddLeader("Bert Muster @ XY2", state::LeaderSource::kFromList);
-  EXPECT_FALSE(runlog::runFlags.leaderListRead);
+  EXPECT_FALSE(store::leaderListRead);
   EXPECT_FALSE(WriteChefs());
   EXPECT_EQ(dir.Read("TALLYRIX.ALS"), list);
   EXPECT_EQ(Log(), Lines({" * (WriteChefs): Cheffile 'TALLYRIX.ALS' wurde nicht gelesen und "

@@ -16,6 +16,7 @@
 #include "state/leader_table.h"
 #include "state/mail_records.h"
 #include "state/settings.h"
+#include "store/datafile.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/mail_writer_fixture.h"
 #include "text/strings.h"
@@ -27,7 +28,7 @@ class BallotMailTest : public MailWriterTest {
   void SetUp() override {
     MailWriterTest::SetUp();
     state::InitBallotTable();
-    runlog::runFlags.datafileRead = true;
+    store::datafileRead = true;
     state::InitLeaderTable();
     state::ClearMail(state::currentMail);
     mail::InitOutfileReader();

@@ -44,7 +44,7 @@ class MailWriterTest : public ::testing::Test {
   void TearDown() override {
     fileio::CloseFile(runlog::infileHandle);
     fileio::CloseFile(runlog::logFile);
-    runlog::runFlags = runlog::RunFlags{};
+    runlog::SetLogOptions({});
     ::unsetenv("TALLYRIX_NOW");
   }
 
