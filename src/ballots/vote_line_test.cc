@@ -65,10 +65,10 @@ TEST(VoteLineTest, HostileAddressesReadBackAsTheSendersOwnVote) {
     }
   }
   // A box the description files name is written the same way.
-  // The entry's texts point into the line, which must outlive them.
-  const std::string line = Line(true, "A|B", "Anna @ A", "JA");
   ballots::VoteEntry entry;
   bool badTime = false;
+  // The entry's texts are views into the line.
+  const std::string line = Line(true, "A|B", "Anna @ A", "JA");
   ASSERT_EQ(ParseVoteLine(line, true, entry, badTime), VoteLineFault::kNone);
   EXPECT_EQ(entry.box.view(), "A!B");
   EXPECT_EQ(entry.address, "Anna @ A");
