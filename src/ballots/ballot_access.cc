@@ -92,9 +92,9 @@ bool ReadKeyLines(std::size_t slot) {
   if (slot >= state::kBallotSlots) return false;
   bool given = false;
   text::FixedText<32> key;
-  mail::BeginBody();
-  while (mail::ReadBodyLine(mail::lineBuffer)) {
-    if (KeyOfLine(mail::lineBuffer.view(), key)) given = key == state::ballotTable[slot].key;
+  mail::BodyReader body = mail::BeginBody();
+  for (std::string_view line; body.Next(line);) {
+    if (KeyOfLine(line, key)) given = key == state::ballotTable[slot].key;
   }
   return given;
 }

@@ -46,7 +46,7 @@ bool KeyOfLine(std::string_view line, text::FixedText<32>& key);
 // The rule of a key value: leading blanks removed, cut to 30, trailing blanks removed.
 void AssignKey(text::FixedText<32>& key, std::string_view value);
 
-// TRUE when the body of the mail being handled (from mail::outfilePos on) gives the
+// TRUE when the body of the mail being handled (mail::BeginBody) gives the
 // slot's key: every line with "Key:" is compared exactly with it, and the last one
 // decides. A body without such a line gives FALSE. Leaves the OUTFILE at the line after
 // the body.

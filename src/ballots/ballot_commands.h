@@ -7,8 +7,7 @@
 // must repeat its key in a "Key:" line; the key is the text's own or 16 random letters.
 //
 // Each handler answers the sender with one reply and writes one outcome line to the log.
-// REQUIRES for every handler: mail is the mail just read, mail::outfilePos at its first
-// body line.
+// REQUIRES for every handler: mail is the mail just read, its body not yet read.
 #ifndef TALLYRIX_BALLOTS_BALLOT_COMMANDS_H_
 #define TALLYRIX_BALLOTS_BALLOT_COMMANDS_H_
 

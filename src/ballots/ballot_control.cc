@@ -41,9 +41,8 @@ struct Extension {
 // A line with "Key:" is a key line only, also when it names the date as well.
 void ReadExtension(const KindProperties& properties, std::size_t slot, Extension& extension) {
   text::FixedText<32> key;
-  mail::BeginBody();
-  while (mail::ReadBodyLine(mail::lineBuffer)) {
-    const std::string_view line = mail::lineBuffer.view();
+  mail::BodyReader body = mail::BeginBody();
+  for (std::string_view line; body.Next(line);) {
     if (KeyOfLine(line, key)) {
       extension.keyOk = key == state::ballotTable[slot].key;
       continue;

@@ -14,7 +14,7 @@ namespace ballots {
 // "Starte CFV:": with the ballot's key, a created or stopped ballot with items is started;
 // the sender gets one short reply either way. A ballot with a second call has the day of
 // its start recorded in its side file (ballots/ballot_extras.h) before the table is stored.
-// REQUIRES: mail is the mail just read, mail::outfilePos at its first body line.
+// REQUIRES: mail is the mail just read, its body not yet read.
 void DoStartCfv(BallotKind kind, state::MailRecord& mail);
 
 // The change of a start, made in the table before it is stored: the end of voting fixed

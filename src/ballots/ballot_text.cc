@@ -353,8 +353,8 @@ ParseFlags ReadCfv(BallotKind kind, const state::MailRecord& mail, state::Ballot
                    fileio::File textFile, std::size_t leaderEntry) {
   Parser parser{PropertiesOf(kind), mail, ballot, textFile, leaderEntry != state::kNoLeader, {}};
   text::Assign(ballot.items[0].ident, "");
-  mail::BeginBody();
-  while (mail::ReadBodyLine(mail::lineBuffer)) parser.HandleLine(mail::lineBuffer.view());
+  mail::BodyReader body = mail::BeginBody();
+  for (std::string_view line; body.Next(line);) parser.HandleLine(line);
   parser.logBudget.Finish();
   parser.CheckRules();
   parser.ApplyDefaults();

@@ -66,13 +66,13 @@ dates::Date DurationDate(std::uint16_t days);
 std::string_view ClassWord(state::Eligibility eligibility);
 bool IsDuration(const dates::Date& endDate);
 
-// Reads the body of mail (from mail::outfilePos on) into ballot and writes its free lines
+// Reads the body of mail (mail::BeginBody) into ballot and writes its free lines
 // to textFile (nothing is written when it is absent). leaderEntry is the sender's entry in
 // the vote-leader table, or state::kNoLeader.
 // REQUIRES: the fields hold the presets of a new or changed ballot: key, group and
 // resultTo empty, endDate year 0, eligibility and flags at the kind's presets, initiator
 // and queriesTo set.
-// Afterwards mail::outfilePos is at the line after the body and every field is final but
+// Afterwards the OUTFILE is at the line after the body and every field is final but
 // the key, which the caller generates when the text gave none.
 ParseFlags ReadCfv(BallotKind kind, const state::MailRecord& mail, state::BallotRecord& ballot,
                    fileio::File textFile, std::size_t leaderEntry);

@@ -98,11 +98,10 @@ void ScanLine(std::size_t slot, std::string_view rest, VoteScan& scan, IdentLogB
 
 // The body, with the ":" of each line kept, until a line has refused the vote.
 void ScanBody(std::string_view operation, std::size_t slot, VoteScan& scan) {
-  text::FixedText<1025> text;
   IdentLogBudget log{operation};
-  mail::BeginBody();
-  while (!scan.stopScan && mail::ReadBodyLine(text)) {
-    ScanLine(slot, mail::lineBuffer.view(), scan, log);
+  mail::BodyReader body = mail::BeginBody();
+  for (std::string_view line; !scan.stopScan && body.Next(line);) {
+    ScanLine(slot, body.raw.view(), scan, log);
   }
   log.Finish();
   if (Value(state::Placeholder::kStimme).empty()) {

@@ -236,30 +236,27 @@ void ReadFlag(std::string_view line, Sections& s) {
 }
 
 // The next line of the section being read; FALSE at the end of the body and at a line
-// that begins with "#", which is left in the OUTFILE for the walk to read again.
-bool NextSectionLine(std::string_view& line) {
-  if (ReadBodyLine(lineBuffer) && !lineBuffer.view().starts_with('#')) {
-    line = lineBuffer.view();
-    return true;
-  }
-  BeginBody();
+// that begins with "#", which is left for the walk to read again.
+bool NextSectionLine(BodyReader& body, std::string_view& line) {
+  if (body.Next(line) && !line.starts_with('#')) return true;
+  body.Again();
   return false;
 }
 
-void ReadInfo(Sections& s) {
+void ReadInfo(BodyReader& body, Sections& s) {
   std::string_view line;
-  while (NextSectionLine(line)) {
+  while (NextSectionLine(body, line)) {
     if (!s.info.empty()) text::Append(s.info, kLineSeparator);
     text::Append(s.info, line);
     s.infoGiven = true;
   }
 }
 
-void ReadFlags(Sections& s) {
+void ReadFlags(BodyReader& body, Sections& s) {
   s.access = HelpAccess::kWorld;
   s.hidden = false;
   std::string_view line;
-  while (NextSectionLine(line)) {
+  while (NextSectionLine(body, line)) {
     ReadFlag(line, s);
     s.flagsGiven = true;
   }
@@ -270,18 +267,18 @@ void ReadFlags(Sections& s) {
 template <typename TextTarget>
 Sections ReadSections(TextTarget& target) {
   Sections s;
-  BeginBody();
-  while (ReadBodyLine(lineBuffer)) {
-    if (!lineBuffer.view().starts_with('#')) continue;  // outside the sections
-    switch (SectionOpenedBy(lineBuffer.view())) {
+  BodyReader body = BeginBody();
+  for (std::string_view line; body.Next(line);) {
+    if (!line.starts_with('#')) continue;  // outside the sections
+    switch (SectionOpenedBy(line)) {
       case Section::kInfo:
-        ReadInfo(s);
+        ReadInfo(body, s);
         break;
       case Section::kFlags:
-        ReadFlags(s);
+        ReadFlags(body, s);
         break;
       case Section::kText:
-        target.ReadText();
+        target.ReadText(body);
         break;
       case Section::kNone:
         break;
@@ -294,9 +291,9 @@ Sections ReadSections(TextTarget& target) {
 struct NewHelpText {
   fileio::File file = nullptr;
 
-  void ReadText() {
+  void ReadText(BodyReader& body) {
     std::string_view line;
-    while (NextSectionLine(line)) fileio::WriteLine(file, line);
+    while (NextSectionLine(body, line)) fileio::WriteLine(file, line);
   }
 };
 
@@ -306,7 +303,7 @@ struct ChangedHelpText {
   std::string_view path;
   bool changed = false;
 
-  void ReadText();
+  void ReadText(BodyReader& body);
 };
 
 void ReplyFailure(std::string_view reply, std::string_view error) {
@@ -315,14 +312,14 @@ void ReplyFailure(std::string_view reply, std::string_view error) {
   runlog::LogLine("   Hilfetext nicht geändert"_cp);
 }
 
-void ChangedHelpText::ReadText() {
+void ChangedHelpText::ReadText(BodyReader& body) {
   bool begun = false;
   int lines = 0;
   const bool replaced = fileio::ReplaceFile(path, [&](fileio::File f) {
     begun = true;
     runlog::TraceLine(" ' (DoChangeHelp): Tempfile für '"_cp, path, "' neu angelegt");
     std::string_view line;
-    while (NextSectionLine(line)) {
+    while (NextSectionLine(body, line)) {
       fileio::WriteLine(f, line);
       ++lines;
     }

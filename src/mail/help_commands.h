@@ -31,7 +31,7 @@ namespace mail {
 // add the reply and log lines of a text that could not be replaced). A change is on disk,
 // its text file and VOTEHELP.CFG, before a reply confirms it; what cannot be stored is
 // put back as it was and the reply says so.
-// REQUIRES: mail is the mail just read, the OUTFILE at its first body line (outfilePos).
+// REQUIRES: mail is the mail just read, its body not yet read.
 
 // Mails the entry's text from path (the text goes through FillPlaceholders like a
 // template), or refuses it for the sender's class or mail limit.

@@ -162,10 +162,9 @@ bool RemoveListedLeader(std::string_view line) {
 // lines for which it answered TRUE.
 int ForEachBodyLine(bool (*handle)(std::string_view line)) {
   int counted = 0;
-  BeginBody();
-  while (ReadBodyLine(lineBuffer)) {
-    text::Trim(lineBuffer);
-    if (handle(lineBuffer.view())) ++counted;
+  BodyReader body = BeginBody();
+  for (std::string_view line; body.Next(line);) {
+    if (handle(text::TrimmedView(line))) ++counted;
   }
   return counted;
 }

@@ -18,7 +18,7 @@ namespace mail {
 
 // Each answers the sender with one reply and writes one outcome line per change (or one
 // for a mail that changed nothing). The table reaches TALLYRIX.ALS at the end of the run.
-// REQUIRES: mail is the mail just read, the OUTFILE at its first body line (outfilePos).
+// REQUIRES: mail is the mail just read, its body not yet read.
 void DoNewAL(state::MailRecord& mail);
 void DoDeleteAL(state::MailRecord& mail);
 void DoListAL(state::MailRecord& mail);

@@ -16,7 +16,6 @@
 namespace mail {
 
 std::uint32_t outfilePos = 0;
-text::FixedText<1025> lineBuffer;
 text::FixedText<256> followupAddress;
 
 namespace {
@@ -81,20 +80,23 @@ void BackToLine() {
                  static_cast<std::int32_t>(outfilePos));
 }
 
-// Stores where the line (or the piece) begins, then reads it. At the end of the file the
-// line is empty.
-std::string_view NextLine() {
+// A line of the OUTFILE, or a piece of one.
+using LineBuffer = text::FixedText<1025>;
+
+// Stores where the line (or the piece) begins, then reads it into buffer. At the end of
+// the file the line is empty.
+std::string_view NextLine(text::Text buffer) {
   outfilePos = fileio::GetPos(runlog::outfileHandle);
   lastPieceStart = outfilePos;
   lastPieceContinued = midLine;
-  const fileio::LinePiece piece = fileio::ReadLinePiece(runlog::outfileHandle, lineBuffer);
+  const fileio::LinePiece piece = fileio::ReadLinePiece(runlog::outfileHandle, buffer);
   midLine = piece.continues;
-  return {lineBuffer.data(), piece.length};
+  return {buffer.data(), piece.length};
 }
 
-// Reads on to the end of the line whose piece was just read; lineBuffer keeps that piece.
+// Reads on to the end of the line whose piece was just read.
 void SkipRestOfLine() {
-  static text::FixedText<1025> rest;
+  static LineBuffer rest;
   while (midLine) midLine = fileio::ReadLinePiece(runlog::outfileHandle, rest).continues;
 }
 
@@ -146,8 +148,9 @@ text::Text HeaderField(state::MailRecord& mail, char key) {
 // TRUE at the first body line, FALSE at the next item or the end of the file (so a header
 // line that ends the file is no mail); outfilePos is then the start of that line.
 bool ReadHeader(state::MailRecord& mail) {
+  LineBuffer buffer;
   while (!AtEnd()) {
-    const std::string_view line = NextLine();
+    const std::string_view line = NextLine(buffer);
     if (BeginsWith(line, '#')) return false;
     if (BeginsWith(line, ':')) return true;
     DropRestOfLine();
@@ -220,8 +223,9 @@ bool ApplyLogLine(std::string_view line, LogGroup& group) {
 // OUTFILE at the line that ended the block.
 void ApplyLogBlock() {
   LogGroup group;
+  LineBuffer buffer;
   while (!AtEnd()) {
-    const std::string_view line = NextLine();
+    const std::string_view line = NextLine(buffer);
     if (!ApplyLogLine(line, group)) {
       BackToLine();
       return;
@@ -237,8 +241,9 @@ void ApplyHeadBlock() {
   text::Assign(address, " @ ");
   bool sawUser = false;
   bool sawBox = false;
+  LineBuffer buffer;
   while (!AtEnd()) {
-    const std::string_view line = NextLine();
+    const std::string_view line = NextLine(buffer);
     if (!BeginsWith(line, ':')) {
       BackToLine();
       break;
@@ -266,7 +271,6 @@ void InitOutfileReader() {
   lastPieceStart = 0;
   lastPieceContinued = false;
   outfileCopy.clear();
-  text::Assign(lineBuffer, "");
   text::Assign(followupAddress, kNoFollowupAddress);
 }
 
@@ -299,10 +303,11 @@ bool ReadMail(state::MailRecord& mail) {
   Reposition();
   // A handler may have left the body inside a long line.
   SkipRestOfLine();
+  LineBuffer buffer;
   std::string_view line;
   for (;;) {
     do {
-      line = NextLine();
+      line = NextLine(buffer);
       if (!BeginsWith(line, '#') || !Contains(line, '@')) SkipRestOfLine();
     } while (!BeginsWith(line, '#') && !AtEnd());
     if (!BeginsWith(line, '#')) return false;
@@ -327,38 +332,37 @@ bool ReadMail(state::MailRecord& mail) {
 
 void ContinueSubject(state::MailRecord& mail) {
   const std::uint32_t firstBodyLine = outfilePos;
-  BeginBody();
-  while (ReadBodyLine(lineBuffer)) {
-    text::Trim(lineBuffer);
-    const std::string_view line = lineBuffer.view();
+  BodyReader body = BeginBody();
+  for (std::string_view line; body.Next(line);) {
+    line = text::TrimmedView(line);
     if (!line.starts_with("##")) continue;
-    text::Assign(lineBuffer, line.substr(2));
-    text::Trim(lineBuffer);
-    text::ReplaceFirst(mail.subject, "##", lineBuffer.view());
+    text::ReplaceFirst(mail.subject, "##", text::TrimmedView(line.substr(2)));
     break;
   }
   outfilePos = firstBodyLine;
   Reposition();
 }
 
-void BeginBody() {
-  Reposition();
-}
-
-bool ReadBodyLine(text::Text line) {
+bool BodyReader::Next(std::string_view& line) {
   const bool furtherPiece = midLine;
-  const std::string_view read = NextLine();
-  if (furtherPiece) {
-    text::Assign(line, read);
-    return true;
-  }
-  if (!BeginsWith(read, ':')) {
+  line = NextLine(raw);
+  if (furtherPiece) return true;
+  if (!BeginsWith(line, ':')) {
     // The file stays at the line that ended the body, also for a further call.
     BackToLine();
     return false;
   }
-  text::Assign(line, read.substr(1));
+  line.remove_prefix(1);
   return true;
+}
+
+void BodyReader::Again() {
+  Reposition();
+}
+
+BodyReader BeginBody() {
+  Reposition();
+  return {};
 }
 
 }  // namespace mail

@@ -13,36 +13,34 @@
 // Anything else between items is skipped.
 //
 // Only CR and LF end a line; a Ctrl-Z inside a line is dropped from its text. Lines are
-// read into lineBuffer (1024 characters); a longer line arrives in pieces, and only its
-// first piece is classified, so nothing a sender writes inside a line can begin a mail, a
-// header field or a block. Further pieces of a body line reach the handlers as further
-// body lines of the same mail (of up to 1024 characters, with no ":" in front); the rest
-// of any other line is dropped, that of a header or block line with a warning in the log.
+// read in pieces of 1024 characters, and of a longer line only its first piece is
+// classified, so nothing a sender writes inside a line can begin a mail, a header field or
+// a block. Further pieces of a body line reach the handlers as further body lines of the
+// same mail (of up to 1024 characters, with no ":" in front); the rest of any other line
+// is dropped, that of a header or block line with a warning in the log.
 //
-// ReadMail reads only a mail's header; the body stays in the file and each handler reads
-// it from outfilePos on, by the convention of BeginBody / ReadBodyLine. The file is read
-// once, front to back; the only seeks go back to line starts already seen, so the file must
-// be one that can seek (SpoolOutfile).
+// ReadMail reads only a mail's header; the body stays in the file and the handler reads it
+// through a BodyReader. The file is read once, front to back; the only seeks go back to
+// line starts already seen, so the file must be one that can seek (SpoolOutfile).
 #ifndef TALLYRIX_MAIL_OUTFILE_READER_H_
 #define TALLYRIX_MAIL_OUTFILE_READER_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "state/mail_records.h"
 #include "text/fixed_text.h"
 
 namespace mail {
 
-// Where the next line (or further piece of a body line) to be examined begins. Every
-// reader of the OUTFILE stores the start of each line here before reading it.
+// The reader's own position: where the next line (or further piece of a body line) to be
+// examined begins. The run rewinds it for a new OUTFILE; handlers never touch it.
 extern std::uint32_t outfilePos;
-// The OUTFILE line just read; shared with the handlers.
-extern text::FixedText<1025> lineBuffer;
 // The daemon's own address as the box reports it in a head block; "Poster" otherwise.
 // Publications name it as their follow-up target.
 extern text::FixedText<256> followupAddress;
 
-// outfilePos := 0, lineBuffer empty, followupAddress := "Poster".
+// outfilePos := 0, followupAddress := "Poster".
 void InitOutfileReader();
 
 // The reader goes back to line starts, which a pipe or a terminal cannot do: such an
@@ -64,14 +62,25 @@ bool ReadMail(state::MailRecord& mail);
 // with "##" (after trimming). The OUTFILE and outfilePos are left at the first body line.
 void ContinueSubject(state::MailRecord& mail);
 
-// Body access for the handlers: BeginBody repositions the OUTFILE to outfilePos; each
-// ReadBodyLine stores the line start in outfilePos, reads the line (or its next piece)
-// into lineBuffer and gives the text behind its ":" (a further piece whole) in line, which
-// may be lineBuffer itself. FALSE at the end of the file and at a line that does not begin
-// with ":", which ends the body; outfilePos and the OUTFILE then stand at that line, so
-// the next ReadMail examines it.
-void BeginBody();
-bool ReadBodyLine(text::Text line);
+// The body of the mail just read, line by line, for its handler.
+struct BodyReader {
+  // The line last read as it stands in the OUTFILE: ":" and its text, or a further piece;
+  // so a handler may also look at the ":".
+  text::FixedText<1025> raw;
+
+  // line := the text of the next body line, behind its ":" (a further piece whole); it
+  // lives in raw until the next call. FALSE at the end of the file and at a line that does
+  // not begin with ":", which ends the body; the OUTFILE then stays at that line, also for
+  // further calls, so the next ReadMail examines it.
+  bool Next(std::string_view& line);
+  // The next call yields the line last read once more: a walk through sections leaves the
+  // line that opens the next one to its caller.
+  void Again();
+};
+
+// A reader from where the OUTFILE was left: the first body line of the mail just read,
+// as long as no handler has read its body before.
+BodyReader BeginBody();
 
 }  // namespace mail
 

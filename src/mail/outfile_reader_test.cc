@@ -56,11 +56,10 @@ class OutfileReaderTest : public ::testing::Test {
 
   // The body from outfilePos on, as a handler reads it.
   static Lines Body() {
-    Lines body;
-    BeginBody();
-    text::FixedText<1025> line;
-    while (ReadBodyLine(line)) body.emplace_back(line.view());
-    return body;
+    Lines lines;
+    BodyReader body = BeginBody();
+    for (std::string_view line; body.Next(line);) lines.emplace_back(line);
+    return lines;
   }
 
   // The loop of the dispatcher: every mail read with TRUE as "id subject", followed by
@@ -288,8 +287,9 @@ TEST_F(OutfileReaderTest, NothingInsideALineBeginsAMailOrAHeaderField) {
     for (std::size_t read = 1; read <= c.body.size(); ++read) {
       outfilePos = 0;
       ASSERT_TRUE(ReadMail(state::currentMail));
-      BeginBody();
-      for (std::size_t i = 0; i < read; ++i) ASSERT_TRUE(ReadBodyLine(lineBuffer));
+      BodyReader body = BeginBody();
+      std::string_view line;
+      for (std::size_t i = 0; i < read; ++i) ASSERT_TRUE(body.Next(line));
       ASSERT_TRUE(ReadMail(state::currentMail));
       EXPECT_EQ(state::currentMail.id.view(), "2@X");
     }
@@ -304,17 +304,20 @@ TEST_F(OutfileReaderTest, BodyReadingResumesAtAFurtherPiece) {
   WriteOutfile(
       {"#1@X", "WA", ":" + std::string(1023, 'a') + second + "rest", ":zwei", "#2@X", "WB", ":b"});
   ASSERT_TRUE(ReadMail(state::currentMail));
-  BeginBody();
-  ASSERT_TRUE(ReadBodyLine(lineBuffer));
-  ASSERT_TRUE(ReadBodyLine(lineBuffer));
-  EXPECT_EQ(lineBuffer.view(), second);
+  BodyReader body = BeginBody();
+  std::string_view line;
+  ASSERT_TRUE(body.Next(line));
+  ASSERT_TRUE(body.Next(line));
+  EXPECT_EQ(line, second);
+  EXPECT_EQ(body.raw.view(), second);
   const std::uint32_t secondPiece = outfilePos;
+  body.Again();
   EXPECT_EQ(Body(), (Lines{second, "rest", "zwei"}));
   // Also after reading on, and past the end of the body.
   outfilePos = secondPiece;
   EXPECT_EQ(Body(), (Lines{second, "rest", "zwei"}));
-  EXPECT_FALSE(ReadBodyLine(lineBuffer));
-  EXPECT_FALSE(ReadBodyLine(lineBuffer));
+  EXPECT_FALSE(body.Next(line));
+  EXPECT_FALSE(body.Next(line));
   ASSERT_TRUE(ReadMail(state::currentMail));
   EXPECT_EQ(state::currentMail.id.view(), "2@X");
 }
@@ -505,15 +508,24 @@ TEST_F(OutfileReaderTest, BodyReadingStopsAtTheLineThatEndsTheBody) {
   EXPECT_EQ(firstBodyLine, std::string("#1@X\r\nWA\r\n").size());
   EXPECT_EQ(Body(), (Lines{"eins", "zwei"}));
   EXPECT_EQ(outfilePos, std::string("#1@X\r\nWA\r\n:eins\r\n:zwei\r\n").size());
-  // The line buffer keeps the whole line, so a handler may also look at its ":".
+  // The reader keeps the whole line, so a handler may also look at its ":".
   outfilePos = firstBodyLine;
-  BeginBody();
-  ASSERT_TRUE(ReadBodyLine(lineBuffer));
-  EXPECT_EQ(lineBuffer.view(), "eins");
-  text::FixedText<3> shortLine;
-  ASSERT_TRUE(ReadBodyLine(shortLine));
-  EXPECT_EQ(shortLine.view(), "zwe");
-  EXPECT_EQ(lineBuffer.view(), ":zwei");
+  BodyReader body = BeginBody();
+  std::string_view line;
+  ASSERT_TRUE(body.Next(line));
+  EXPECT_EQ(line, "eins");
+  EXPECT_EQ(body.raw.view(), ":eins");
+  ASSERT_TRUE(body.Next(line));
+  EXPECT_EQ(line, "zwei");
+  EXPECT_EQ(body.raw.view(), ":zwei");
+  // The line that ends the body is none of it, also when asked again or read again.
+  EXPECT_FALSE(body.Next(line));
+  EXPECT_FALSE(body.Next(line));
+  EXPECT_EQ(outfilePos, std::string("#1@X\r\nWA\r\n:eins\r\n:zwei\r\n").size());
+  body.Again();
+  EXPECT_FALSE(body.Next(line));
+  ASSERT_TRUE(ReadMail(state::currentMail));
+  EXPECT_EQ(state::currentMail.id.view(), "2@X");
 }
 
 }  // namespace
