@@ -84,6 +84,17 @@ std::string MuserFile() {
   return std::string(bytes.data(), bytes.size());
 }
 
+// "Zeile <n>" of the line of a sample box file that begins with key; for an empty key, of a
+// line appended to the file.
+std::string SampleLine(const std::string& file, const std::string& key) {
+  std::ifstream in(std::string(TALLYRIX_SOURCE_DIR) + "/examples/box/" + file, std::ios::binary);
+  int n = 1;
+  for (std::string line; std::getline(in, line); ++n) {
+    if (!key.empty() && line.starts_with(key)) break;
+  }
+  return "Zeile " + std::to_string(n);
+}
+
 // The sample box of the source tree as an operator installs it, with the box's own files,
 // one running CFV with two votes, and vote leaders from both sources.
 struct SampleBox {
@@ -99,7 +110,15 @@ struct SampleBox {
     text::Assign(ballot.group, "MAUS.TREFFEN");
     box.WriteBytes("TALLYRIX.DAT", DatafileBytes({BallotBytes(ballot)}));
     box.WriteLines("QZ_CFV01.TXT", {"Soll es ein Brett MAUS.TREFFEN geben?", "[JA] Ja"});
-    box.WriteLines("QZ_CFV01.VOT", {"Anna Beispiel @ DEMO|JA", "Bert Muster @ DEMO|NEIN"});
+    // Three lines of two voters: Anna changed her mind.
+    box.WriteLines("QZ_CFV01.VOT", {"12.03.2024 10:00:00 | Anna Beispiel @ DEMO | JA",
+                                    "13.03.2024 10:00:00 | Bert Muster @ DEMO | NEIN",
+                                    "14.03.2024 10:00:00 | Anna Beispiel @ DEMO | NEIN"});
+    // The operator has put his own box and leader in place of the skeleton's samples.
+    Set("AL.0.Name", "'Dora Eigen @ DEMO'");
+    box.WriteLines("CONF/DEMO.EXP", {"%B Dora Eigen", "%S Bert Muster"});
+    fs::remove(box.path() + "/CONF/NORD.EXP");
+    fs::remove(box.path() + "/CONF/NORD2.EXP");
   }
 
   // The key's line of the settings file (one that begins with the key) becomes
@@ -127,6 +146,11 @@ TEST(InstallCheckTest, CleanSampleBoxShowsItsStateAndChangesNothing) {
   // A settings file found elsewhere, named as the box would name it, reads as well.
   fs::create_directory(box.path() + "/Settings");
   fs::rename(box.path() + "/TALLYRIX.CFG", box.path() + "/Settings/Box.cfg");
+  // Names that only look like the program's: no ballot file, help text or leftover.
+  box.WriteLines("QZ_CFV1.VOT", {});
+  box.WriteLines("QZ_CFV02.BAK", {});
+  box.WriteLines("ABCDEFG", {});
+  box.WriteLines("HELP/LIESMICH.DOC", {});
   const Snapshot before = SnapshotOf(box.path());
   for (const Lines& arguments : {Lines{"/csettings\\box.cfg"},
                                  Lines{"/cSETTINGS\\BOX.CFG", "-DEBUG", "-LOGTOSTDOUT", "/q"}}) {
@@ -137,14 +161,19 @@ TEST(InstallCheckTest, CleanSampleBoxShowsItsStateAndChangesNothing) {
               (Lines{
                   " Tallyrix 0.97ß: Prüfung der Installation",
                   "",
+                  " Box: DEMO",
+                  " Userdatei 'MUSER.DAT': 1 Benutzer",
+                  "",
                   " Abstimmungsleiter:",
-                  "   Anna Beispiel @ DEMO  Einstellungen",
-                  "   Bert Muster @ DEMO    AL-Liste",
-                  "   Carla Frei @ NORD     AL-Liste, einmalig",
+                  "   Dora Eigen @ DEMO   Einstellungen",
+                  "   Bert Muster @ DEMO  AL-Liste",
+                  "   Carla Frei @ NORD   AL-Liste, einmalig",
                   "",
                   " Abstimmungen:",
-                  "   Art  Name         Zustand  Ende        Brett         Berechtigung  Stimmen",
+                  "   Art  Name         Zustand  Ende        Brett         Berechtigung  Wähler",
                   "   CFV  Neues Brett  läuft    31.12.2099  MAUS.TREFFEN  MausNet       2",
+                  "        Dateien: QZ_CFV01.TXT, QZ_CFV01.VOT; beendet am 03.01.2100, entfernt "
+                  "am 31.01.2100",
                   "",
                   " Keine Probleme gefunden.",
               }));
@@ -184,22 +213,37 @@ TEST(InstallCheckTest, BallotsOfBothKindsInEveryState) {
     text::Assign(ballot.textFile, base + ".TXT");
     text::Assign(ballot.voteFile, base + ".VOT");
     box.WriteLines(base + ".TXT", {"Text"});
-    box.WriteBytes(base + ".VOT", std::string(n - 1, '\n') + (n == 4 ? "ohne Zeilenende" : ""));
+    // The n-th ballot has n - 1 lines, of voters who each vote up to twice.
+    std::string votes;
+    for (int line = 1; line < n; ++line) {
+      votes += "1" + std::to_string(line) + ".03.2024 10:00:00 | Wähler " +
+               std::to_string(line / 2) + " @ DEMO | JA\r\n";
+    }
+    box.WriteBytes(base + ".VOT", text::Utf8ToCp437(votes) + (n == 4 ? "ohne Zeilenende" : ""));
     records.push_back(BallotBytes(ballot));
   }
+  // A ballot's side file is one of its files.
+  box.WriteLines("QZ_CFV03.REG", {});
   box.WriteBytes("TALLYRIX.DAT", DatafileBytes(records));
   const RunResult result = box.RunCheck();
   EXPECT_EQ(result.exitCode, 0) << result.console;
   const Lines lines = result.ConsoleLines();
   const auto table = std::find(lines.begin(), lines.end(), " Abstimmungen:");
   ASSERT_NE(table, lines.end());
-  EXPECT_EQ(Lines(table + 1, table + 6),
+  // Ended two days (VoteGraceDays) after the last voting day, removed 30 days after it,
+  // whatever the state; never while it holds a running time.
+  EXPECT_EQ(Lines(table + 1, table + 10),
             (Lines{
-                "   Art  Name    Zustand   Ende              Brett      Berechtigung  Stimmen",
+                "   Art  Name    Zustand   Ende              Brett      Berechtigung  Wähler",
                 "   CFV  Erste   angelegt  Laufzeit 21 Tage  MAUS.INFO  Alle          0",
+                "        Dateien: QZ_CFV01.TXT, QZ_CFV01.VOT",
                 "   CFO  Zweite  läuft     29.03.2024        MAUS.INFO  lokal         1",
+                "        Dateien: QZ_CFO02.TXT, QZ_CFO02.VOT; beendet am 01.04.2024, entfernt am "
+                "29.04.2024",
                 "   CFV  Dritte  gestoppt  01.03.2024        MAUS.INFO  Sysop         2",
-                "   CFO  Vierte  beendet   01.02.2024        MAUS.INFO  Betreiber     4",
+                "        Dateien: QZ_CFV03.TXT, QZ_CFV03.VOT, QZ_CFV03.REG; entfernt am 01.04.2024",
+                "   CFO  Vierte  beendet   01.02.2024        MAUS.INFO  Betreiber     2",
+                "        Dateien: QZ_CFO04.TXT, QZ_CFO04.VOT; entfernt am 03.03.2024",
             }));
 }
 
@@ -208,12 +252,17 @@ TEST(InstallCheckTest, BoxWithoutBallotsOrLeaders) {
   const Box& box = s.box;
   fs::remove(box.path() + "/TALLYRIX.DAT");
   fs::remove(box.path() + "/TALLYRIX.ALS");
+  fs::remove(box.path() + "/QZ_CFV01.TXT");
+  fs::remove(box.path() + "/QZ_CFV01.VOT");
   const std::string settings = box.ReadBytes("TALLYRIX.CFG");
   box.WriteBytes("TALLYRIX.CFG", settings.substr(0, settings.find("AL.0.Name")));
   const RunResult result = box.RunCheck();
   EXPECT_EQ(result.exitCode, 0) << result.console;
   EXPECT_EQ(result.ConsoleLines(), (Lines{
                                        " Tallyrix 0.97ß: Prüfung der Installation",
+                                       "",
+                                       " Box: DEMO",
+                                       " Userdatei 'MUSER.DAT': 1 Benutzer",
                                        "",
                                        " Abstimmungsleiter:",
                                        "   (keine)",
@@ -239,9 +288,10 @@ TEST(InstallCheckTest, EachProblemIsReported) {
        [](SampleBox& t) {
          t.box.WriteBytes("TALLYRIX.CFG", t.box.ReadBytes("TALLYRIX.CFG") + "kaputt\r\n");
        },
-       "Fehler in TALLYRIX.CFG: Zuweisung fehlt: kaputt"},
+       "Fehler in TALLYRIX.CFG, " + SampleLine("TALLYRIX.CFG", "") + ": Zuweisung fehlt: kaputt"},
       {"a malformed number", [](SampleBox& t) { t.Set("MailLimitNet", "zehn"); },
-       "Fehler in TALLYRIX.CFG: Angeforderte Variable enthält keine LONGINT-Zahl: MAILLIMITNET"},
+       "Fehler in TALLYRIX.CFG, " + SampleLine("TALLYRIX.CFG", "MailLimitNet") +
+           ": Angeforderte Variable enthält keine LONGINT-Zahl: MAILLIMITNET"},
       {"a part smaller than a line", [](SampleBox& t) { t.Set("MaxMessageSize", "1026"); },
        "MaxMessageSize ist 1026, erlaubt sind 1027 bis 2147483647 (so lang kann eine Zeile einer "
        "Mail werden, längere Zeilen bekämen je einen eigenen Teil)"},
@@ -292,7 +342,7 @@ TEST(InstallCheckTest, EachProblemIsReported) {
          t.box.WriteBytes("HELP/VOTEHELP.CFG",
                           t.box.ReadBytes("HELP/VOTEHELP.CFG") + "Help.3.Command := ;\r\n");
        },
-       "Fehler in VOTEHELP.CFG: Leere Zuweisung: "},
+       "Fehler in VOTEHELP.CFG, " + SampleLine("HELP/VOTEHELP.CFG", "") + ": Leere Zuweisung: "},
       {"a missing MAUSVAR.DAT", [](SampleBox& t) { fs::remove(t.box.path() + "/MAUSVAR.DAT"); },
        "Boxdatei '" + mausVar +
            "' fehlt oder ist nicht lesbar: der Name der Box ist unbekannt, kein Absender gilt "
@@ -317,6 +367,49 @@ TEST(InstallCheckTest, EachProblemIsReported) {
        "CFV 'Neues Brett': Textdatei 'QZ_CFV01.TXT' fehlt"},
       {"a missing vote file", [](SampleBox& t) { fs::remove(t.box.path() + "/QZ_CFV01.VOT"); },
        "CFV 'Neues Brett': Stimmdatei 'QZ_CFV01.VOT' fehlt"},
+      {"the box's own description missing",
+       [](SampleBox& t) { fs::remove(t.box.path() + "/CONF/DEMO.EXP"); },
+       "Boxbeschreibung 'CONF\\DEMO.EXP' der eigenen Box fehlt: ihre Sysops und Betreiber "
+       "werden nicht erkannt"},
+      {"the skeleton's sample leader",
+       [](SampleBox& t) { t.Set("AL.0.Name", "'Anna Beispiel @ demo'"); },
+       "Abstimmungsleiter 'Anna Beispiel @ demo' (Einstellungen) ist noch das Beispiel des "
+       "Skeletts: wer unter diesem Namen schreibt, leitet Abstimmungen"},
+      {"a sample description, its comments changed",
+       [](SampleBox& t) {
+         t.box.WriteLines("CONF/NORD.EXP",
+                          {"; Beschreibung", "%S Carla Frei", "%g Anna Beispiel @ DEMO ; x"});
+       },
+       "Boxbeschreibung 'CONF\\NORD.EXP' ist noch das Beispiel des Skeletts: ihre Angaben "
+       "gelten für die Box NORD"},
+      {"the skeleton's second name",
+       [](SampleBox& t) {
+         fs::copy_file(std::string(TALLYRIX_SOURCE_DIR) + "/examples/box/CONF/NORD2.EXP",
+                       t.box.path() + "/CONF/NORD2.EXP");
+       },
+       "Boxbeschreibung 'CONF\\NORD2.EXP' ist noch das Beispiel des Skeletts: ihre Angaben "
+       "gelten für die Box NORD2"},
+      {"a vote file of no ballot", [](SampleBox& t) { t.box.WriteLines("qz_cfo03.vot", {}); },
+       "Datei 'qz_cfo03.vot' gehört zu keiner Abstimmung: das Datenfile nennt sie nicht"},
+      {"a side file of no ballot", [](SampleBox& t) { t.box.WriteLines("QZ_CFV102.REG", {}); },
+       "Datei 'QZ_CFV102.REG' gehört zu keiner Abstimmung: das Datenfile nennt sie nicht"},
+      {"a help text of no entry", [](SampleBox& t) { t.box.WriteLines("HELP/ALT.TXT", {}); },
+       "Datei 'HELP\\ALT.TXT' gehört zu keinem Hilfetext: kein Eintrag der Hilfeliste nennt "
+       "sie"},
+      {"a replacement left in the box", [](SampleBox& t) { t.box.WriteLines("TALLYRIX.$DA", {}); },
+       "Datei 'TALLYRIX.$DA' ist von einem abgebrochenen Lauf übrig: sie kann gelöscht werden"},
+      {"a replacement left among the help texts",
+       [](SampleBox& t) { t.box.WriteLines("HELP/ABSTIMM.$TX", {}); },
+       "Datei 'HELP\\ABSTIMM.$TX' ist von einem abgebrochenen Lauf übrig: sie kann gelöscht "
+       "werden"},
+      {"a count's temporary file",
+       [](SampleBox& t) {
+         t.Set("TmpPath", "'TMP'");
+         fs::create_directory(t.box.path() + "/TMP");
+         t.box.WriteLines("TMP/QWERTZUI", {});
+       },
+       "Datei 'TMP\\QWERTZUI' ist eine temporäre Datei einer abgebrochenen Auszählung: sie "
+       "kann gelöscht werden"},
       {"a leader without @",
        [](SampleBox& t) {
          t.box.WriteLines("TALLYRIX.ALS", {"+:Bert Muster @ DEMO", "+:Carla Frei", "+:Sysop"});
@@ -338,6 +431,30 @@ TEST(InstallCheckTest, EachProblemIsReported) {
   }
 }
 
+// The box as the skeleton brought it: its leader and its three descriptions still in place.
+TEST(InstallCheckTest, TheSkeletonsSamplesStillInPlace) {
+  SampleBox s;
+  const Box& box = s.box;
+  fs::copy(std::string(TALLYRIX_SOURCE_DIR) + "/examples/box/CONF", box.path() + "/CONF",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  box.WriteBytes("TALLYRIX.CFG",
+                 box.ReadBytes("TALLYRIX.CFG") + "AL.5.Name := 'Anna Beispiel @ DEMO';\r\n");
+  const RunResult result = box.RunCheck();
+  EXPECT_EQ(result.exitCode, 1) << result.console;
+  EXPECT_EQ(Problems(result),
+            (Lines{
+                "Abstimmungsleiter 'Anna Beispiel @ DEMO' (Einstellungen) ist noch das Beispiel "
+                "des Skeletts: wer unter diesem Namen schreibt, leitet Abstimmungen",
+                "Boxbeschreibung 'CONF\\DEMO.EXP' ist noch das Beispiel des Skeletts: ihre "
+                "Angaben gelten für die Box DEMO",
+                "Boxbeschreibung 'CONF\\NORD.EXP' ist noch das Beispiel des Skeletts: ihre "
+                "Angaben gelten für die Box NORD",
+                "Boxbeschreibung 'CONF\\NORD2.EXP' ist noch das Beispiel des Skeletts: ihre "
+                "Angaben gelten für die Box NORD2",
+            }));
+  EXPECT_NE(result.console.find("\n 4 Probleme gefunden.\n"), std::string::npos);
+}
+
 TEST(InstallCheckTest, MissingSettingsFileLeavesEverySettingAtZero) {
   SampleBox s;
   const Box& box = s.box;
@@ -349,6 +466,15 @@ TEST(InstallCheckTest, MissingSettingsFileLeavesEverySettingAtZero) {
   EXPECT_EQ(problems[0],
             "Einstellungen 'TALLYRIX.CFG' nicht gefunden: jede Einstellung hat ihren Nullwert, "
             "Abstimmungen und Mails anderer Boxen sind abgeschaltet");
+  // No empty names: the user file has none without the settings.
+  EXPECT_NE(std::find(problems.begin(), problems.end(),
+                      "Userdatei: ohne Einstellungen hat sie keinen Namen: zahlende User und "
+                      "Sysops der Box werden nicht erkannt"),
+            problems.end());
+  const Lines lines = result.ConsoleLines();
+  const auto boxLine = std::find(lines.begin(), lines.end(), " Box: DEMO");
+  ASSERT_NE(boxLine, lines.end()) << result.console;
+  EXPECT_EQ(boxLine[1], " Userdatei: ohne Einstellungen keine");
   // Without TemplatePath the templates are looked for in the box directory itself.
   EXPECT_NE(std::find(problems.begin(), problems.end(),
                       "Antwortvorlage 'UNKNOWN.TXT' fehlt oder ist nicht lesbar: diese Antwort "
@@ -396,6 +522,30 @@ TEST(InstallCheckTest, ARunThatHoldsTheLockIsReported) {
   EXPECT_EQ(held.exitCode, free.exitCode);
   const Lines lines = held.ConsoleLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << held.console;
+}
+
+// The new files of a run in progress are its own: only without it are they leftovers.
+TEST(InstallCheckTest, TheFilesOfARunInProgressAreNoLeftovers) {
+  SampleBox s;
+  s.box.WriteLines("TALLYRIX.$DA", {});
+  s.box.WriteLines("QWERTZUI", {});
+  const Lines leftovers = {
+      "Datei 'TALLYRIX.$DA' ist von einem abgebrochenen Lauf übrig: sie kann gelöscht werden",
+      "Datei 'QWERTZUI' ist eine temporäre Datei einer abgebrochenen Auszählung: sie kann "
+      "gelöscht werden",
+  };
+  const RunResult free = s.box.RunCheck();
+  EXPECT_EQ(free.exitCode, 1);
+  EXPECT_EQ(Problems(free), leftovers);
+
+  const std::string lockFile = s.box.path() + "/TALLYRIX.LCK";
+  const int handle = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(handle, 0);
+  ASSERT_EQ(::flock(handle, LOCK_EX | LOCK_NB), 0);
+  const RunResult held = s.box.RunCheck();
+  ::close(handle);
+  EXPECT_EQ(held.exitCode, 0) << held.console;
+  EXPECT_EQ(Problems(held), Lines{});
 }
 
 TEST(InstallCheckTest, UsageTextAloneChecksNothing) {

@@ -1,6 +1,7 @@
 # The installation as an operator makes it: cmake --install into a prefix of its own, the
-# skeleton copied into a box directory, one mail answered by the installed program, and the
-# installed check run over the box.
+# skeleton copied into a box directory, one mail answered by the installed program, the
+# installed check run over the box, and a trial box made with the installed tools that the
+# installed program runs on the sample mails.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> -P install_test.cmake
 # WORK_DIR is emptied first and removed when everything passed.
 
@@ -40,7 +41,9 @@ endif()
 set(expected bin/tallyrix bin/tallyrix-check share/man/man1/tallyrix.1
              share/man/man1/tallyrix-check.1 share/doc/tallyrix/README.md share/doc/tallyrix/betrieb.md
              share/tallyrix/box/TALLYRIX.CFG share/tallyrix/box/HELP/VOTEHELP.CFG
-             share/tallyrix/box/HELP/HELP.TXT share/tallyrix/box/CONF/DEMO.EXP)
+             share/tallyrix/box/HELP/HELP.TXT share/tallyrix/box/CONF/DEMO.EXP
+             bin/tallyrix-make-muser bin/tallyrix-make-mausvar
+             share/tallyrix/probelauf/OUTFILE.TXT share/tallyrix/probelauf/users.txt)
 foreach(name ${templates})
   list(APPEND expected share/tallyrix/box/TEMPLATE/${name}.TXT)
 endforeach()
@@ -70,14 +73,50 @@ expect_contains(${box}/INFILE.TXT ":Hallo Carla Frei @ NORD,\r\n")
 expect_contains(${box}/INFILE.TXT ":verwaltet die Abstimmungsleiter, das AL-Team.\r\n")
 expect_contains(${box}/TALLYRIX.LOG "   Hilfetext zugestellt\r\n")
 
-# The skeleton holds all that the check asks for but the box's own files.
+# The skeleton holds all that the check asks for but the box's own files; its sample leader
+# and its three sample descriptions are to be replaced.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAUSPATH ${prefix}/bin/tallyrix-check
                 WORKING_DIRECTORY ${box} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 string(REGEX MATCHALL "\n \\* [^\n]*" problems "${out}")
 list(LENGTH problems count)
-if(NOT rc EQUAL 1 OR NOT count EQUAL 2 OR NOT out MATCHES "MAUSVAR.DAT" OR
-   NOT out MATCHES "MUSER.DAT")
-  fail("the installed tallyrix-check ended with ${rc}, expected the two box files missing:\n${out}")
+string(REGEX MATCHALL "ist noch das Beispiel des Skeletts" samples "${out}")
+list(LENGTH samples sampleCount)
+if(NOT rc EQUAL 1 OR NOT count EQUAL 6 OR NOT sampleCount EQUAL 4 OR NOT out MATCHES "MAUSVAR.DAT"
+   OR NOT out MATCHES "MUSER.DAT")
+  fail("the installed tallyrix-check ended with ${rc}, expected the two box files missing and "
+       "the four samples:\n${out}")
+endif()
+
+# The trial run of the operator guide: the skeleton copied, the box's own files made by the
+# installed tools, the sample mails answered at the time they were written.
+set(trial ${WORK_DIR}/probelauf)
+set(samples ${prefix}/share/tallyrix/probelauf)
+file(COPY ${skeleton}/ DESTINATION ${trial})
+file(COPY ${samples}/OUTFILE.TXT DESTINATION ${trial})
+foreach(step "tallyrix-make-muser;${samples}/users.txt;${trial}/MUSER.DAT"
+             "tallyrix-make-mausvar;DEMO;${trial}/MAUSVAR.DAT")
+  list(POP_FRONT step tool)
+  execute_process(COMMAND ${prefix}/bin/${tool} ${step}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+    fail("the installed ${tool} ended with ${rc}:\n${out}")
+  endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAUSPATH TALLYRIX_NOW=20240315101530
+                        ${prefix}/bin/tallyrix
+                WORKING_DIRECTORY ${trial} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0 OR out MATCHES "Fehler in" OR out MATCHES "Programmabbruch")
+  fail("the installed tallyrix on the sample mails ended with ${rc}:\n${out}")
+endif()
+# The vote leader of the sample mails is the skeleton's and a sysop of the box made from the
+# list: her new CFV is confirmed with the key its text gives.
+expect_contains(${trial}/INFILE.TXT "AAnna Beispiel @ DEMO\r\n")
+expect_contains(${trial}/INFILE.TXT "DEMOSCHLUESSEL\r\n")
+expect_contains(${trial}/TALLYRIX.LOG "15.03.2024  10:15:30")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAUSPATH ${prefix}/bin/tallyrix-check
+                WORKING_DIRECTORY ${trial} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(out MATCHES "MAUSVAR.DAT' fehlt" OR out MATCHES "MUSER.DAT' fehlt")
+  fail("the trial box lacks a file that the tools make:\n${out}")
 endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -205,6 +205,26 @@ TEST(Run, SettingsOrBoxNameThatCannotBeReadStopTheRunBeforeItBegins) {
   EXPECT_EQ(run.ConsoleLines(), WithBanner(Phases(false)));
 }
 
+// An error in an included settings file names that file and the line, and the run goes on
+// with the other settings.
+TEST(Run, SettingsErrorsNameTheFileAndLineWhereTheyStand) {
+  Box box;
+  box.WriteSettings(
+      {"EnableVoteFunctions := TRUE;", "CONFIGINCLUDE := 'EXTRA.CFG';", "AllowListALs := FALSE;"});
+  box.WriteLines("EXTRA.CFG", {"; Zusatz", "AllowListALs := ja;", "kaputt"});
+  box.WriteOutfile({});
+  const RunResult run = box.Run();
+  EXPECT_EQ(run.exitCode, 0);
+  std::vector<std::string> expected = Phases(false);
+  expected.insert(expected.begin(),
+                  {"Fehler in EXTRA.CFG, Zeile 3: Zuweisung fehlt: kaputt",
+                   "Fehler in TALLYRIX.CFG, Zeile 3: Variable bereits deklariert: ALLOWLISTALS",
+                   "Fehler in EXTRA.CFG, Zeile 2: Angeforderte Variable enthält keinen "
+                   "BOOLEAN-Wert: ALLOWLISTALS"});
+  EXPECT_EQ(run.ConsoleLines(), WithBanner(expected));
+  EXPECT_TRUE(box.Exists("TALLYRIX.DAT")) << "the vote functions of the main file are on";
+}
+
 TEST(Run, LogToStdoutShowsControlBytesOfMailsAsTheirGlyphs) {
   Box box;
   box.WriteSettings(kSettings);

@@ -3,11 +3,14 @@
 //
 //   make_muser <users.txt> <MUSER.DAT>
 //
+// Installed as tallyrix-make-muser, for a trial box without a MAUS.
+//
 // users.txt is UTF-8; "#" begins a comment line. Every other non-empty line is one user:
 //   mark | first name | surname | pays | status
 // mark "S" a sysop of the box, "X" a deleted record, "-" an ordinary user; pays "yes" or
 // "no"; status the box's user status as a number (2 also counts as paying).
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -61,7 +64,9 @@ bool ParseUser(const std::vector<std::string>& f, state::UserRecord& user, std::
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: make_muser <users.txt> <MUSER.DAT>\n";
+    // Installed under another name than built: the usage names it as it was called.
+    std::cerr << "usage: " << std::filesystem::path(argv[0]).filename().string()
+              << " <users.txt> <MUSER.DAT>\n";
     return 2;
   }
   std::ifstream in(argv[1]);

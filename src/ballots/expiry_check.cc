@@ -27,12 +27,6 @@ namespace {
 constexpr std::uint32_t kKeepDays = 30;
 constexpr std::string_view kOperation = "CheckCFVs";
 
-// Only a ballot with an end date ages: not one that still holds its running time, nor one
-// whose end was never set (year 0), which would otherwise go with its files at once.
-bool HoldsEndDate(const state::BallotRecord& ballot) {
-  return ballot.endDate.year != state::kDurationYear && ballot.endDate.year != 0;
-}
-
 // Votes written by the last voting day still arrive over the network for a while; they count
 // by the day they were written, so the ballot takes them for this many days more.
 std::uint32_t GraceDays() {
@@ -73,6 +67,19 @@ bool Remove(std::size_t slot) {
 
 }  // namespace
 
+// A ballot whose end was never set would otherwise go with its files at once.
+bool HoldsEndDate(const state::BallotRecord& ballot) {
+  return ballot.endDate.year != state::kDurationYear && ballot.endDate.year != 0;
+}
+
+std::uint32_t EndingDay(const state::BallotRecord& ballot) {
+  return dates::DayNumber(ballot.endDate) + GraceDays() + 1;
+}
+
+std::uint32_t RemovalDay(const state::BallotRecord& ballot) {
+  return dates::DayNumber(ballot.endDate) + kKeepDays + 1;
+}
+
 void CheckCfvs() {
   const dates::Date today = dates::Today();
   const std::uint32_t todayNumber = dates::DayNumber(today);
@@ -84,12 +91,11 @@ void CheckCfvs() {
       continue;
     }
     SendSecondCallIfDue(slot, today);
-    const std::uint32_t end = dates::DayNumber(ballot.endDate);
     // A ballot whose end is not stored is not removed either: its result was never mailed.
     const bool endStored = ballot.state != state::BallotState::kRunning ||
-                           todayNumber <= end + GraceDays() || End(slot, today);
+                           todayNumber < EndingDay(ballot) || End(slot, today);
     // The next ballot has moved into a slot whose ballot was removed, and is examined next.
-    if (!(endStored && HoldsEndDate(ballot) && todayNumber > end + kKeepDays && Remove(slot))) {
+    if (!(endStored && HoldsEndDate(ballot) && todayNumber >= RemovalDay(ballot) && Remove(slot))) {
       ++slot;
     }
   }

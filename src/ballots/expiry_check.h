@@ -9,11 +9,21 @@
 
 #include <cstdint>
 
+#include "state/ballot_table.h"
+
 namespace ballots {
 
 // The most days that VoteGraceDays holds a ballot open after its last voting day; a larger
 // value counts as this.
 inline constexpr std::uint16_t kMaxVoteGraceDays = 7;
+
+// Only a ballot with an end date ages: not one that still holds its running time, nor one
+// whose end was never set (year 0).
+bool HoldsEndDate(const state::BallotRecord& ballot);
+// Of a ballot that holds an end date, the day numbers of the first day on which a run ends
+// it (if it is still running then) and of the first on which a run removes it.
+std::uint32_t EndingDay(const state::BallotRecord& ballot);
+std::uint32_t RemovalDay(const state::BallotRecord& ballot);
 
 // Examines every used slot once, in slot order.
 void CheckCfvs();

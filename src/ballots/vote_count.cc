@@ -444,6 +444,17 @@ std::vector<std::string> CountedVoters(std::size_t slot) {
   return voters;
 }
 
+std::int64_t CountVoters(std::size_t slot) {
+  const bool omov = IsOmov(state::ballotTable[slot]);
+  CountingArea votes = ReadVotes(slot);
+  if (!votes.fileRead) return -1;
+  const std::span<VoteSortKey> keys = votes.Keys();
+  SortVotes(keys, omov);
+  std::int64_t voters = 0;
+  ForEachVoter(votes, keys, omov, [&voters](auto, const auto&) { ++voters; });
+  return voters;
+}
+
 void WriteVoteResult(std::size_t slot, const CountResult& count) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const bool omov = IsOmov(ballot);

@@ -97,6 +97,10 @@ VoterLine CountedLineOf(std::size_t slot, std::string_view sender, std::string_v
 // order (letter case ignored), read from the slot's vote file.
 std::vector<std::string> CountedVoters(std::size_t slot);
 
+// The voters of the slot's vote file as CountVotes takes them (CountStatistics::voters),
+// found without counting, so that nothing is written; -1 when the vote file cannot be read.
+std::int64_t CountVoters(std::size_t slot);
+
 // The body lines of the result of the count.
 // REQUIRES: a mail is open (store::BeginMail); the item results are the count's.
 void WriteVoteResult(std::size_t slot, const CountResult& count);

@@ -323,6 +323,54 @@ TEST_F(VoteCountTest, AWithdrawnVoterIsLeftOutAndEveryLineIsAccountedFor) {
   EXPECT_EQ(TempFile(count.boxResults), (Lines{" --- SUED --- ", "AN         1.00"}));
 }
 
+// The voters without a count are the count's voters, and finding them writes no file.
+TEST_F(VoteCountTest, VotersAreFoundAsTheCountFindsThemWithoutWritingAFile) {
+  Items({"AJ", "AN"});
+  const std::string withdrawn = text::Cp437ToUtf8(kWithdrawal);
+  const struct {
+    const char* what;
+    bool omov;
+    std::vector<Vote> votes;
+    std::int64_t voters;
+  } cases[] = {
+      {"no votes", false, {}, 0},
+      {"one address in two letter cases, a withdrawn one and an invalid one",
+       false,
+       {{"14.03.2024", "10:00:00", "Anna @ XY1", "AJ"},
+        {"14.03.2024", "11:00:00", "ANNA @ XY1", "AN"},
+        {"14.03.2024", "10:00:00", "Bert @ XY2", withdrawn},
+        {"14.03.2024", "10:00:00", "Dora @ XY4", "* ungültig"}},
+       3},
+      {"OMOV: one user of a box from two addresses, and one without \"@\"",
+       true,
+       {{"15.03.2024", "10:00:00", "Anna @ NORD", "AJ", "NORD"},
+        {"15.03.2024", "11:00:00", "anna @ nord.maus.de", "AN", "NORD"},
+        {"15.03.2024", "11:00:00", "Annabell", "AN", "NORD"},
+        {"15.03.2024", "10:00:00", "Bert @ NORD", "AN", "NORD"},
+        {"15.03.2024", "10:00:00", "Anna @ SUED", "AN", "SUED"}},
+       3},
+  };
+  for (const auto& c : cases) {
+    ballot().flags = c.omov ? state::kFlagOmov : 0;
+    ballot().eligibility = c.omov ? state::Eligibility::kSysops : state::Eligibility::kAllUsers;
+    WriteVotes(c.votes);
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      before.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(CountVoters(0), c.voters) << c.what;
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      after.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(after, before) << c.what;
+    Count();
+    EXPECT_EQ(count.statistics.voters, c.voters) << c.what;
+  }
+  std::filesystem::remove(dir.Join("QZ_CFV00.VOT"));
+  EXPECT_EQ(CountVoters(0), -1);
+}
+
 // The newest line of a voter as the count identifies him.
 TEST_F(VoteCountTest, NewestLineOfTheVoterTheCountTakesTheSenderFor) {
   Items({"JA", "NEIN"});

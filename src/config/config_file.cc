@@ -25,10 +25,18 @@ constexpr std::size_t kLineCapacity = 256;  // 255 characters and the NUL
 
 enum class QueryType : std::uint8_t { kNone, kWord, kLongInt, kBoolean, kString, kPath };
 
+// The place of a line, for the messages: the file name alone and its line, counted as the
+// operator's editor counts them (the rest of a cut line keeps the number).
+struct Place {
+  text::FixedText<32> file;
+  std::uint32_t line = 0;
+};
+
 struct Variable {
   text::FixedText<kMaxNameLength> name;
   text::FixedText<kMaxValueLength> value;
   QueryType queryType = QueryType::kNone;
+  Place place;  // a query's message names where the variable was defined
   Variable* next = nullptr;
 };
 
@@ -40,9 +48,7 @@ struct Store {
 
 Store store;
 bool debugOn = false;
-bool fileRemembered = false;
 bool lastUnreadable = false;
-text::FixedText<32> firstFileName;  // for the messages of the queries
 // The files being read, the outermost first.
 std::array<fileio::File, kMaxOpenConfigFiles> openChain{};
 int openConfigFiles = 0;
@@ -52,9 +58,10 @@ void Trace(std::string_view line) {
   if (debugOn) text::ConsoleLine(line);
 }
 
-void Report(std::string_view file, std::string_view message, std::string_view detail) {
+void Report(const Place& place, std::string_view message, std::string_view detail) {
   std::string line;
-  line.append("Fehler in "_cp).append(file).append(": ").append(message).append(detail);
+  line.append("Fehler in "_cp).append(place.file.view()).append(", Zeile ");
+  line.append(std::to_string(place.line)).append(": ").append(message).append(detail);
   if (reportSink != nullptr) {
     reportSink(line);
   } else {
@@ -63,7 +70,7 @@ void Report(std::string_view file, std::string_view message, std::string_view de
 }
 
 void ReportQuery(std::string_view message, const Variable& v) {
-  Report(firstFileName.view(), message, v.name.view());
+  Report(v.place, message, v.name.view());
 }
 
 std::string_view FileNameAlone(std::string_view name) {
@@ -146,15 +153,16 @@ bool SearchConfigFile(std::string_view name, fileio::File& f, std::string& found
   return SearchInPath(alone, f, found);
 }
 
-void AppendVariable(std::string_view file, std::string_view name, std::string_view value) {
+void AppendVariable(const Place& place, std::string_view name, std::string_view value) {
   Variable* v = new (std::nothrow) Variable;
   if (!v) {
     Trace("*** Ops! Speicher alle! ***"_cp);
-    Report(file, "Speicher voll!"_cp, "");
+    Report(place, "Speicher voll!"_cp, "");
     return;
   }
   text::Assign(v->name, name);
   text::Assign(v->value, value);
+  v->place = place;
   (store.last ? store.last->next : store.first) = v;
   store.last = v;
   Trace(std::string(" --> ").append(v->name.view()).append(" = ").append(v->value.view()));
@@ -164,71 +172,78 @@ enum class ReadResult : std::uint8_t { kRead, kNotFound, kUnreadable, kAlreadyOp
 
 ReadResult ReadFile(std::string_view name);
 
-void Include(std::string_view file, std::string_view value) {
+void Include(const Place& place, std::string_view value) {
   const std::string included = RemoveQuotes(value);
   // A missing include is passed over in silence.
   if (openConfigFiles >= kMaxOpenConfigFiles || ReadFile(included) == ReadResult::kAlreadyOpen) {
-    Report(file, "Config-Files zu tief verschachtelt: "_cp, included);
+    Report(place, "Config-Files zu tief verschachtelt: "_cp, included);
   }
 }
 
-void ReplaceEnvironment(std::string_view file, std::string& value) {
+void ReplaceEnvironment(const Place& place, std::string& value) {
   switch (ReplaceEnvReferences(value)) {
     case EnvResult::kReplaced:
       break;
     case EnvResult::kNameTooLong:
-      Report(file, "Name einer Environmentvariable zu lang: "_cp, value);
+      Report(place, "Name einer Environmentvariable zu lang: "_cp, value);
       break;
     case EnvResult::kTooManyReplacements:
-      Report(file, "Environmentvariablen zu tief verschachtelt: "_cp, value);
+      Report(place, "Environmentvariablen zu tief verschachtelt: "_cp, value);
       break;
   }
 }
 
-void ReadAssignment(std::string_view file, std::string_view line) {
+void ReadAssignment(const Place& place, std::string_view line) {
   const std::size_t assign = line.find(":=");
   if (assign == std::string_view::npos) {
     Trace("*** Zuweisung fehlt! ***"_cp);
-    Report(file, "Zuweisung fehlt: "_cp, line);
+    Report(place, "Zuweisung fehlt: "_cp, line);
     return;
   }
   if (assign > kMaxNameLength) {
     Trace("*** Variablenname zu lang! ***"_cp);
-    Report(file, "Variablenname zu lang: "_cp, line);
+    Report(place, "Variablenname zu lang: "_cp, line);
     return;
   }
   const std::string name = text::UpperCased(text::TrimmedView(line.substr(0, assign)));
   if (Lookup(name)) {
     Trace(std::string(name).append(" schon bekannt"_cp));
     Trace("*** Variable bereits deklariert! ***"_cp);
-    Report(file, "Variable bereits deklariert: "_cp, name);
+    Report(place, "Variable bereits deklariert: "_cp, name);
     return;
   }
   std::string value(CutValue(line.substr(assign + 2)));
   if (value.empty()) {
     Trace("*** leere Zuweisung! ***"_cp);
-    Report(file, "Leere Zuweisung: "_cp, "");
+    Report(place, "Leere Zuweisung: "_cp, "");
     return;
   }
-  ReplaceEnvironment(file, value);
+  ReplaceEnvironment(place, value);
   if (name == "CONFIGFILE" || name == "CONFIGINCLUDE") {
-    Include(file, value);
+    Include(place, value);
     return;
   }
-  AppendVariable(file, name, value);
+  AppendVariable(place, name, value);
 }
 
 void ReadLines(fileio::File f, std::string_view file) {
   text::FixedText<kLineCapacity> line;
+  Place place;
+  text::Assign(place.file, file);
+  bool continued = false;
   while (!fileio::AtEnd(f)) {
     const std::uint32_t before = fileio::GetPos(f);
     fileio::ReadLine(f, line);
+    if (!continued) ++place.line;
     Trace(line.view());
     std::string_view rest = line.view();
     rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-    if (!rest.empty() && rest.front() != ';') ReadAssignment(file, rest);
+    if (!rest.empty() && rest.front() != ';') ReadAssignment(place, rest);
+    const std::uint32_t consumed = fileio::GetPos(f) - before;
     // A read error leaves the position where it was; the file would never end.
-    if (fileio::GetPos(f) == before) break;
+    if (consumed == 0) break;
+    // A full buffer with no line end consumed behind it: the next piece is the same line.
+    continued = line.view().size() == kLineCapacity - 1 && consumed == kLineCapacity - 1;
   }
 }
 
@@ -278,10 +293,6 @@ ReadResult ReadFile(std::string_view name) {
     }
   }
   const std::string_view alone = FileNameAlone(name);
-  if (!fileRemembered) {
-    text::Assign(firstFileName, alone);
-    fileRemembered = true;
-  }
   Trace(std::string("--> gefunden und geöffnet: "_cp).append(shown));
   openChain[openConfigFiles++] = f;
   ReadLines(f, alone);
@@ -361,8 +372,6 @@ void DisposeConfig() {
     store.first = next;
   }
   store.last = nullptr;
-  fileRemembered = false;
-  text::Assign(firstFileName, "");
 }
 
 }  // namespace config

@@ -1,5 +1,7 @@
 // The reader of assignment files (name := value;) and the one variable store of the run,
-// with typed queries. Errors go to the console and never stop the reading.
+// with typed queries. Errors go to the console and never stop the reading; each names the
+// file and line where it stands ("Fehler in EXTRA.CFG, Zeile 2: ..."), an error of a query
+// those of the variable's definition.
 #ifndef TALLYRIX_CONFIG_CONFIG_FILE_H_
 #define TALLYRIX_CONFIG_CONFIG_FILE_H_
 

@@ -82,12 +82,12 @@ TEST_F(ConfigFileTest, AssignmentLines) {
       {name80 + ":=1;", name80, "1", ""},
       {"; X := 5;", "X", "<undefined>", ""},
       {"     ", "X", "<undefined>", ""},
-      {"X :=    ;", "X", "<undefined>", "Fehler in T.CFG: Leere Zuweisung: \n"},
-      {"  X = 5;", "X", "<undefined>", "Fehler in T.CFG: Zuweisung fehlt: X = 5;\n"},
+      {"X :=    ;", "X", "<undefined>", "Fehler in T.CFG, Zeile 1: Leere Zuweisung: \n"},
+      {"  X = 5;", "X", "<undefined>", "Fehler in T.CFG, Zeile 1: Zuweisung fehlt: X = 5;\n"},
       {"\t; Kommentar", "X", "<undefined>",
-       "Fehler in T.CFG: Zuweisung fehlt: " + text::Cp437ToUtf8("\t") + "; Kommentar\n"},
+       "Fehler in T.CFG, Zeile 1: Zuweisung fehlt: " + text::Cp437ToUtf8("\t") + "; Kommentar\n"},
       {" " + name80 + "N:=1;", name80 + "N", "<undefined>",
-       "Fehler in T.CFG: Variablenname zu lang: " + name80 + "N:=1;\n"},
+       "Fehler in T.CFG, Zeile 1: Variablenname zu lang: " + name80 + "N:=1;\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -101,8 +101,8 @@ TEST_F(ConfigFileTest, AssignmentLines) {
 TEST_F(ConfigFileTest, FirstDefinitionStaysAndReadingGoesOn) {
   WriteCfg("T.CFG", {"X := 1;", "x := 2;", "ohne Zuweisung", "Y := 3;"});
   EXPECT_EQ(Read("T.CFG"),
-            "Fehler in T.CFG: Variable bereits deklariert: X\n"
-            "Fehler in T.CFG: Zuweisung fehlt: ohne Zuweisung\n");
+            "Fehler in T.CFG, Zeile 2: Variable bereits deklariert: X\n"
+            "Fehler in T.CFG, Zeile 3: Zuweisung fehlt: ohne Zuweisung\n");
   EXPECT_EQ(String("X"), "1");
   EXPECT_EQ(String("Y"), "3");
 }
@@ -114,6 +114,20 @@ TEST_F(ConfigFileTest, LongLineIsReadInTwoParts) {
   EXPECT_EQ(Read("T.CFG"), "");
   EXPECT_EQ(String("A"), std::string(250, 'a'));
   EXPECT_EQ(String("B"), std::string(40, 'b'));
+}
+
+// Lines are counted as an editor counts them: comments, empty lines and either line end
+// count, and the rest of a cut line keeps the number of its line. A line of 253 characters
+// with its CR LF fills the same 255 bytes that a cut line does.
+TEST_F(ConfigFileTest, ErrorsNameTheLineAsAnEditorCountsIt) {
+  const std::string cut = "A := " + std::string(250, 'a') + "ohne";
+  const std::string full = "F := " + std::string(248, 'f');  // 253 characters
+  dir_.Write("T.CFG", "; Kommentar\r\n\r\nerste\n" + cut + "\r\n" + full + "\r\nletzte");
+  EXPECT_EQ(Read("T.CFG"),
+            "Fehler in T.CFG, Zeile 3: Zuweisung fehlt: erste\n"
+            "Fehler in T.CFG, Zeile 4: Zuweisung fehlt: ohne\n"
+            "Fehler in T.CFG, Zeile 6: Zuweisung fehlt: letzte\n");
+  EXPECT_EQ(String("F"), std::string(248, 'f'));
 }
 
 TEST_F(ConfigFileTest, EnvironmentReferences) {
@@ -134,10 +148,11 @@ TEST_F(ConfigFileTest, EnvironmentErrorsKeepTheValueAsItStands) {
   ScopedEnv self("TLX_SELF", "%TLX_SELF%");
   const std::string longRef = "%" + std::string(81, 'N') + "%";
   WriteCfg("T.CFG", {"A := " + longRef + ";", "B := %TLX_SELF%;", "C := 1;"});
-  EXPECT_EQ(Read("T.CFG"),
-            "Fehler in T.CFG: Name einer Environmentvariable zu lang: " + longRef +
-                "\n"
-                "Fehler in T.CFG: Environmentvariablen zu tief verschachtelt: %TLX_SELF%\n");
+  EXPECT_EQ(
+      Read("T.CFG"),
+      "Fehler in T.CFG, Zeile 1: Name einer Environmentvariable zu lang: " + longRef +
+          "\n"
+          "Fehler in T.CFG, Zeile 2: Environmentvariablen zu tief verschachtelt: %TLX_SELF%\n");
   EXPECT_EQ(String("A"), longRef);
   EXPECT_EQ(String("B"), "%TLX_SELF%");
   EXPECT_EQ(String("C"), "1");
@@ -165,9 +180,9 @@ TEST_F(ConfigFileTest, NumberQueriesAndTheirFailures) {
     EXPECT_EQ(longInt, 64000);
   });
   EXPECT_EQ(out,
-            "Fehler in T.CFG: Angeforderte Variable enthält kein WORD: WB\n"
-            "Fehler in T.CFG: Angeforderte Variable enthält kein WORD: WX\n"
-            "Fehler in T.CFG: Angeforderte Variable enthält keine LONGINT-Zahl: LX\n");
+            "Fehler in T.CFG, Zeile 2: Angeforderte Variable enthält kein WORD: WB\n"
+            "Fehler in T.CFG, Zeile 3: Angeforderte Variable enthält kein WORD: WX\n"
+            "Fehler in T.CFG, Zeile 5: Angeforderte Variable enthält keine LONGINT-Zahl: LX\n");
 }
 
 TEST_F(ConfigFileTest, BooleanQueries) {
@@ -185,7 +200,8 @@ TEST_F(ConfigFileTest, BooleanQueries) {
     EXPECT_FALSE(GetBoolean("NICHTDA", true, flag));
     EXPECT_TRUE(flag);
   });
-  EXPECT_EQ(out, "Fehler in T.CFG: Angeforderte Variable enthält keinen BOOLEAN-Wert: JA\n");
+  EXPECT_EQ(out,
+            "Fehler in T.CFG, Zeile 3: Angeforderte Variable enthält keinen BOOLEAN-Wert: JA\n");
 }
 
 TEST_F(ConfigFileTest, StringAndPathQueries) {
@@ -216,9 +232,10 @@ TEST_F(ConfigFileTest, StringAndPathQueries) {
   EXPECT_EQ(board.view(), std::string(41, 'x'));
 }
 
-TEST_F(ConfigFileTest, QueryTypeMismatchIsReportedWithTheFirstFileName) {
+// A query's message names the file and line of the variable, not the first file read.
+TEST_F(ConfigFileTest, QueryTypeMismatchIsReportedWhereTheVariableStands) {
   WriteCfg("FIRST.CFG", {"A := 1;"});
-  WriteCfg("SECOND.CFG", {"X := 5;"});
+  WriteCfg("SECOND.CFG", {"; zweite Datei", "X := 5;"});
   Read("FIRST.CFG");
   Read("SECOND.CFG");
   std::uint16_t word = 0;
@@ -231,9 +248,9 @@ TEST_F(ConfigFileTest, QueryTypeMismatchIsReportedWithTheFirstFileName) {
     EXPECT_TRUE(GetWord("X", 0, word));
   });
   EXPECT_EQ(out,
-            "Fehler in FIRST.CFG: Falscher Variablentyp angefordert: X\n"
-            "Fehler in FIRST.CFG: Falscher Variablentyp angefordert: X\n"
-            "Fehler in FIRST.CFG: Falscher Variablentyp angefordert: X\n");
+            "Fehler in SECOND.CFG, Zeile 2: Falscher Variablentyp angefordert: X\n"
+            "Fehler in SECOND.CFG, Zeile 2: Falscher Variablentyp angefordert: X\n"
+            "Fehler in SECOND.CFG, Zeile 2: Falscher Variablentyp angefordert: X\n");
 }
 
 std::vector<std::string> collected;
@@ -252,12 +269,13 @@ TEST_F(ConfigFileTest, ReportsGoToTheSinkInsteadOfTheConsole) {
   EXPECT_EQ(
       collected,
       (std::vector<std::string>{
-          std::string("Fehler in T.CFG: Zuweisung fehlt: OHNE ZUWEISUNG"),
-          std::string("Fehler in T.CFG: Angeforderte Variable enthält keine LONGINT-Zahl: N"_cp),
+          std::string("Fehler in T.CFG, Zeile 1: Zuweisung fehlt: OHNE ZUWEISUNG"),
+          std::string(
+              "Fehler in T.CFG, Zeile 2: Angeforderte Variable enthält keine LONGINT-Zahl: N"_cp),
       }));
   // Restored: the console has them again.
   EXPECT_EQ(Console([&] { String("N"); }),
-            "Fehler in T.CFG: Falscher Variablentyp angefordert: N\n");
+            "Fehler in T.CFG, Zeile 2: Falscher Variablentyp angefordert: N\n");
 }
 
 TEST_F(ConfigFileTest, SearchOrder) {
@@ -324,9 +342,12 @@ TEST_F(ConfigFileTest, IncludesAreReadAtTheirPlace) {
   WriteCfg("maus/INC.CFG", {"B := inc;", "C := inc;"});
   WriteCfg("ZWEI.CFG", {"D := zwei;", "X :=;"});
   EXPECT_EQ(Read("MAIN.CFG"),
-            "Fehler in MAIN.CFG: Variable bereits deklariert: B\n"
-            "Fehler in ZWEI.CFG: Leere Zuweisung: \n");
+            "Fehler in MAIN.CFG, Zeile 3: Variable bereits deklariert: B\n"
+            "Fehler in ZWEI.CFG, Zeile 2: Leere Zuweisung: \n");
   EXPECT_EQ(String("B"), "inc");
+  std::uint16_t word = 0;
+  EXPECT_EQ(Console([&] { EXPECT_FALSE(GetWord("C", 0, word)); }),
+            "Fehler in INC.CFG, Zeile 2: Angeforderte Variable enthält kein WORD: C\n");
   EXPECT_EQ(String("C"), "inc");
   EXPECT_EQ(String("D"), "zwei");
   EXPECT_EQ(String("CONFIGINCLUDE"), "<undefined>");
@@ -339,8 +360,8 @@ TEST_F(ConfigFileTest, IncludeOfAFileBeingReadIsRefusedAtOnce) {
   WriteCfg("A.CFG", {"CONFIGFILE := B.CFG;", "X := a;"});
   WriteCfg("B.CFG", {"CONFIGFILE := A.CFG;", "Y := b;", "ConfigInclude := './b.cfg';"});
   EXPECT_EQ(Read("A.CFG"),
-            "Fehler in B.CFG: Config-Files zu tief verschachtelt: A.CFG\n"
-            "Fehler in B.CFG: Config-Files zu tief verschachtelt: ./b.cfg\n");
+            "Fehler in B.CFG, Zeile 1: Config-Files zu tief verschachtelt: A.CFG\n"
+            "Fehler in B.CFG, Zeile 3: Config-Files zu tief verschachtelt: ./b.cfg\n");
   EXPECT_EQ(String("X"), "a");
   EXPECT_EQ(String("Y"), "b");
   DisposeConfig();
@@ -348,9 +369,12 @@ TEST_F(ConfigFileTest, IncludeOfAFileBeingReadIsRefusedAtOnce) {
   std::filesystem::create_symlink("SELF.CFG", dir_.Join("LINK.CFG"));
   WriteCfg("SELF.CFG", {"CONFIGFILE := SELF.CFG;", "CONFIGFILE := SELF.CFG;",
                         "CONFIGFILE := LINK.CFG;", "Z := self;", "CONFIGFILE := SELF.CFG;"});
-  const std::string refused = "Fehler in SELF.CFG: Config-Files zu tief verschachtelt: ";
-  EXPECT_EQ(Read("SELF.CFG"), refused + "SELF.CFG\n" + refused + "SELF.CFG\n" + refused +
-                                  "LINK.CFG\n" + refused + "SELF.CFG\n");
+  const auto refused = [](int line, std::string_view name) {
+    return "Fehler in SELF.CFG, Zeile " + std::to_string(line) +
+           ": Config-Files zu tief verschachtelt: " + std::string(name) + "\n";
+  };
+  EXPECT_EQ(Read("SELF.CFG"), refused(1, "SELF.CFG") + refused(2, "SELF.CFG") +
+                                  refused(3, "LINK.CFG") + refused(5, "SELF.CFG"));
   EXPECT_EQ(String("Z"), "self");
 }
 
@@ -360,7 +384,8 @@ TEST_F(ConfigFileTest, DeepIncludesStopAtTheDepthLimit) {
     const std::string value = "V" + std::to_string(i) + " := " + std::to_string(i) + ";";
     WriteCfg("F" + std::to_string(i) + ".CFG", {next, value});
   }
-  EXPECT_EQ(Read("F1.CFG"), "Fehler in F8.CFG: Config-Files zu tief verschachtelt: F9.CFG\n");
+  EXPECT_EQ(Read("F1.CFG"),
+            "Fehler in F8.CFG, Zeile 1: Config-Files zu tief verschachtelt: F9.CFG\n");
   EXPECT_EQ(String("V8"), "8");
   EXPECT_EQ(String("V9"), "<undefined>");
 }
@@ -391,13 +416,13 @@ TEST_F(ConfigTraceTest, EchoesLinesStepsAndVariables) {
                 "x := 2;\n"
                 "X schon bekannt\n"
                 "*** Variable bereits deklariert! ***\n"
-                "Fehler in T.CFG: Variable bereits deklariert: X\n"
+                "Fehler in T.CFG, Zeile 2: Variable bereits deklariert: X\n"
                 "Y := ;\n"
                 "*** leere Zuweisung! ***\n"
-                "Fehler in T.CFG: Leere Zuweisung: \n"
+                "Fehler in T.CFG, Zeile 3: Leere Zuweisung: \n"
                 "ohne\n"
                 "*** Zuweisung fehlt! ***\n"
-                "Fehler in T.CFG: Zuweisung fehlt: ohne\n"
+                "Fehler in T.CFG, Zeile 4: Zuweisung fehlt: ohne\n"
                 "; nur Kommentar\n"
                 "<-- geschlossen: " +
                 cwdDos_ + "T.CFG\n");

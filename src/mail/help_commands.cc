@@ -94,13 +94,13 @@ bool ExceedLimit(std::string_view sender, std::string_view path) {
   std::int64_t size = 0;
   fileio::File f = nullptr;
   if (fileio::OpenFile(f, path, fileio::Access::kReadOnly)) {
-    runlog::TraceLine(" ' (DoHelp.ExceedLimit): Hilfetext '", path, "' geöffnt"_cp);
+    runlog::TraceTagged("DoHelp.ExceedLimit", {"Hilfetext '", path, "' geöffnt"_cp});
     size = fileio::FileLength(f);
     fileio::CloseFile(f);
-    runlog::TraceLine(" ' (DoHelp.ExceedLimit): Datei geschlossen");
+    runlog::TraceTagged("DoHelp.ExceedLimit", {"Datei geschlossen"});
   } else {
-    runlog::LogLine(" * (DoHelp.ExceedLimit): Hilfetext ", path,
-                    " konnte nicht geöffnet werden!"_cp);
+    runlog::LogTagged(" * ", "DoHelp.ExceedLimit",
+                      {"Hilfetext ", path, " konnte nicht geöffnet werden!"_cp});
   }
   state::VolumeEntry* volume = VolumeOf(sender);
   const std::int64_t sent = (volume ? volume->bytesSent : 0) + size;
@@ -171,10 +171,11 @@ void ListEntry(const state::HelpEntry& entry, HelpAccess level) {
 void WriteLegendFile(std::string_view name) {
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) {
-    runlog::LogLine(" * (DoListHelp): Legende-Datei ", name, " konnte nicht geöffnet werden!"_cp);
+    runlog::LogTagged(" * ", "DoListHelp",
+                      {"Legende-Datei ", name, " konnte nicht geöffnet werden!"_cp});
     return;
   }
-  runlog::TraceLine(" ' (DoListHelp): Legende-Datei '", name, "' geöffnet"_cp);
+  runlog::TraceTagged("DoListHelp", {"Legende-Datei '", name, "' geöffnet"_cp});
   text::FixedText<kLegendLineCapacity> line;
   while (!fileio::AtEnd(f)) {
     fileio::ReadLine(f, line);
@@ -182,7 +183,7 @@ void WriteLegendFile(std::string_view name) {
     store::WriteMailLine(line.view());
   }
   fileio::CloseFile(f);
-  runlog::TraceLine(" ' (DoListHelp): Legende-Datei geschlossen");
+  runlog::TraceTagged("DoListHelp", {"Legende-Datei geschlossen"});
 }
 
 void WriteLegend() {
@@ -308,7 +309,7 @@ struct ChangedHelpText {
 
 void ReplyFailure(std::string_view reply, std::string_view error) {
   Reply(reply);
-  runlog::LogLine(error);
+  runlog::LogTagged(" * ", "DoChangeHelp", {error});
   runlog::LogLine("   Hilfetext nicht geändert"_cp);
 }
 
@@ -317,38 +318,38 @@ void ChangedHelpText::ReadText(BodyReader& body) {
   int lines = 0;
   const bool replaced = fileio::ReplaceFile(path, [&](fileio::File f) {
     begun = true;
-    runlog::TraceLine(" ' (DoChangeHelp): Tempfile für '"_cp, path, "' neu angelegt");
+    runlog::TraceTagged("DoChangeHelp", {"Tempfile für '"_cp, path, "' neu angelegt"});
     std::string_view line;
     while (NextSectionLine(body, line)) {
       fileio::WriteLine(f, line);
       ++lines;
     }
-    runlog::TraceLine(" ' (DoChangeHelp): Tempfile für '"_cp, path, "' geschlossen");
+    runlog::TraceTagged("DoChangeHelp", {"Tempfile für '"_cp, path, "' geschlossen"});
     return lines > 0;
   });
   // Without a temporary file the section's lines stay unread, and the walk passes over
   // them like any line outside a section.
   if (!begun) {
     ReplyFailure("Fehler beim Anlegen des Tempfiles für den Hilfetext!"_cp,
-                 " * (DoChangeHelp): Fehler beim Anlegen des Tempfiles für den Hilfetext!"_cp);
+                 "Fehler beim Anlegen des Tempfiles für den Hilfetext!"_cp);
     return;
   }
   if (lines == 0) {
-    runlog::TraceLine(" ' (DoChangeHelp): Tempfile für '"_cp, path, "' gelöscht"_cp);
+    runlog::TraceTagged("DoChangeHelp", {"Tempfile für '"_cp, path, "' gelöscht"_cp});
     return;
   }
   if (!replaced) {
     ReplyFailure("Fehler beim Ersetzen des Hilfetextes - Hilfetext nicht geändert!"_cp,
-                 " * (DoChangeHelp): Fehler beim Ersetzen des Hilfetextes!");
+                 "Fehler beim Ersetzen des Hilfetextes!");
     return;
   }
-  runlog::TraceLine(" ' (DoChangeHelp): Hilfetext '", path, "' ersetzt");
+  runlog::TraceTagged("DoChangeHelp", {"Hilfetext '", path, "' ersetzt"});
   changed = true;
 }
 
 void FailNewHelp() {
   Reply("Fehler beim Hinzufügen des Hilfetextes!"_cp);
-  runlog::LogLine(" * (DoNewHelp): Fehler beim Hinzufügen des Hilfetextes!"_cp);
+  runlog::LogTagged(" * ", "DoNewHelp", {"Fehler beim Hinzufügen des Hilfetextes!"_cp});
   runlog::LogLine("   Hilfetext nicht angelegt");
 }
 
@@ -364,7 +365,7 @@ bool CreateHelpTextFile(fileio::File& f, text::Text name, text::Text path) {
     text::Append(path, text::View(name));
     if (fileio::CreateFile(f, text::View(path), fileio::Access::kWriteOnly,
                            fileio::CreateKind::kCreateNew)) {
-      runlog::TraceLine(" ' (DoNewHelp): Hilfetext '", text::View(path), "' angelegt");
+      runlog::TraceTagged("DoNewHelp", {"Hilfetext '", text::View(path), "' angelegt"});
       return true;
     }
     if (!fileio::FileExists(text::View(path))) return false;
@@ -448,10 +449,10 @@ void DoNewHelp(state::MailRecord& mail) {
     return;
   }
   if (!store::AddHelpfile(command, name.view())) {
-    runlog::TraceLine(" ' (DoNewHelp): AddHelpfile() fehlgeschlagen!");
+    runlog::TraceTagged("DoNewHelp", {"AddHelpfile() fehlgeschlagen!"});
     fileio::CloseFile(target.file);
     fileio::DeleteFile(path.view());
-    runlog::TraceLine(" ' (DoNewHelp): Hilfetext '", path.view(), "' geschlossen und gelöscht"_cp);
+    runlog::TraceTagged("DoNewHelp", {"Hilfetext '", path.view(), "' geschlossen und gelöscht"_cp});
     FailNewHelp();
     return;
   }
@@ -459,7 +460,7 @@ void DoNewHelp(state::MailRecord& mail) {
   fileio::FlushFile(target.file);
   const bool written = fileio::FileStatus(target.file) == 0;
   fileio::CloseFile(target.file);
-  runlog::TraceLine(" ' (DoNewHelp): Hilfetext '", path.view(), "' geschlossen");
+  runlog::TraceTagged("DoNewHelp", {"Hilfetext '", path.view(), "' geschlossen"});
   store::SetHelpInfo(command, s.info.view(), s.access, s.hidden);
   // Confirmed only once text and list are on disk; otherwise neither stays.
   if (!written || !store::WriteHelpfiles()) {
@@ -482,13 +483,13 @@ void DoChangeHelp(state::MailRecord& mail) {
   bool infoChanged = s.infoGiven;
   bool flagsChanged = s.flagsGiven;
   if (infoChanged || flagsChanged) {
-    runlog::TraceLine(" ' (DoChangeHelp): Ändere Info/Flags"_cp);
+    runlog::TraceTagged("DoChangeHelp", {"Ändere Info/Flags"_cp});
     const store::HelpListCopy before = store::CopyHelpList();
     if (store::SetHelpInfo(command, s.info.view(), s.access, s.hidden) && store::WriteHelpfiles()) {
-      runlog::TraceLine(" ' (DoChangeHelp): Info/Flags geändert"_cp);
+      runlog::TraceTagged("DoChangeHelp", {"Info/Flags geändert"_cp});
     } else {
       store::RestoreHelpList(before);
-      runlog::LogLine(" ! (DoChangeHelp): Fehler beim Ändern der Hilfe!"_cp);
+      runlog::LogTagged(" ! ", "DoChangeHelp", {"Fehler beim Ändern der Hilfe!"_cp});
       infoChanged = flagsChanged = false;
     }
   }
@@ -512,7 +513,7 @@ void DoDeleteHelp(state::MailRecord& mail) {
   if (!store::DeleteHelpfile(command)) {
     Reply("Fehler beim Entfernen des Hilfetextes!");
     // The operation name is the one this line has always carried.
-    runlog::LogLine(" * (DoNewHelp): Fehler beim Entfernen des Hilfetextes!");
+    runlog::LogTagged(" * ", "DoNewHelp", {"Fehler beim Entfernen des Hilfetextes!"});
     runlog::LogLine("   Hilfetext nicht gelöscht"_cp);
     return;
   }

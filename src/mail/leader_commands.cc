@@ -80,7 +80,7 @@ void StoreAndReply(bool changed, const std::array<state::LeaderEntry, state::kLe
     state::leaderTable = before;
     replyBody.clear();
     ReplyNotice("Die AL-Liste konnte nicht gespeichert werden und bleibt unverändert."_cp);
-    runlog::LogLine(" * (", operation, "): AL-Liste nicht gespeichert, Änderungen verworfen"_cp);
+    runlog::LogTagged(" * ", operation, {"AL-Liste nicht gespeichert, Änderungen verworfen"_cp});
   }
   for (const std::string& line : replyBody) store::WriteMailLine(line);
   replyBody.clear();

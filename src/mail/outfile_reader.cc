@@ -105,7 +105,7 @@ void SkipRestOfLine() {
 void DropRestOfLine() {
   if (!midLine) return;
   SkipRestOfLine();
-  runlog::LogLine(" ! (ReadMail): Zeile länger als 1024 Zeichen, Rest übergangen"_cp);
+  runlog::LogTagged(" ! ", "ReadMail", {"Zeile länger als 1024 Zeichen, Rest übergangen"_cp});
 }
 
 bool BeginsWith(std::string_view line, char c) {
@@ -284,7 +284,7 @@ bool SpoolOutfile() {
     fileio::DeleteFile(name);
     return false;
   }
-  runlog::TraceLine(" ' (SpoolOutfile): Outfile nach '", name, "' kopiert");
+  runlog::TraceTagged("SpoolOutfile", {"Outfile nach '", name, "' kopiert"});
   fileio::CloseFile(runlog::outfileHandle);
   fileio::SetPos(copy, fileio::Origin::kFromStart, 0);
   runlog::outfileHandle = copy;

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "ballots/ballot_commands.h"
 #include "ballots/ballot_kind.h"
 #include "ballots/ballot_text.h"
 #include "ballots/expiry_check.h"
+#include "ballots/vote_count.h"
 #include "config/config_file.h"
 #include "dates/date_time.h"
 #include "fileio/box_lock.h"
+#include "fileio/dos_path.h"
 #include "fileio/file_io.h"
 #include "mail/answer_form.h"
 #include "run/command_line.h"
@@ -23,6 +27,7 @@
 #include "state/help_lists.h"
 #include "state/leader_table.h"
 #include "state/settings.h"
+#include "state/user_record.h"
 #include "store/datafile.h"
 #include "store/help_list.h"
 #include "store/infile_writer.h"
@@ -198,6 +203,9 @@ std::vector<std::string_view> TemplateNames() {
   return names;
 }
 
+// A data file that cannot be read as the daemon reads it tells nothing of its ballots' files.
+bool ballotsUnknown = false;
+
 // The reader's own error lines, collected while the settings and lists are read.
 Problems* collectedReports = nullptr;
 
@@ -227,6 +235,118 @@ void PrintSummary(const Problems& problems) {
     text::ConsoleLine(Line({" ", std::to_string(problems.size()),
                             problems.size() == 1 ? " Problem gefunden." : " Probleme gefunden."}));
   }
+}
+
+// ---- What a new operator leaves of the skeleton, and what a run leaves behind ----
+
+constexpr std::string_view kSampleLeader = "Anna Beispiel @ DEMO";
+
+// The skeleton's box descriptions, by the lines that count (without their comments).
+struct SampleExp {
+  std::string_view box;
+  std::vector<std::string_view> lines;
+};
+const std::array<SampleExp, 3>& SampleExps() {
+  static const std::array<SampleExp, 3> kSamples = {{
+      {"DEMO", {"%B Anna Beispiel", "%S Bert Muster"}},
+      {"NORD", {"%S Carla Frei", "%G Anna Beispiel @ DEMO"}},
+      {"NORD2", {"%D NORD"}},
+  }};
+  return kSamples;
+}
+
+// The whole file; FALSE when it cannot be opened.
+bool ReadWhole(std::string_view name, std::string& bytes) {
+  fileio::File f = nullptr;
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) return false;
+  std::array<char, fileio::kBufferSize> buffer{};
+  std::uint32_t got = 0;
+  do {
+    fileio::ReadBytes(f, buffer.data(), buffer.size(), got);
+    bytes.append(buffer.data(), got);
+  } while (got == buffer.size());
+  fileio::CloseFile(f);
+  return true;
+}
+
+text::FixedText<256> ExpName(std::string_view box) {
+  text::FixedText<256> name;
+  text::Assign(name, state::settings.confPath.view());
+  text::AddBackslash(name);
+  text::Append(name, box);
+  text::Append(name, ".EXP");
+  return name;
+}
+
+std::string_view FilePart(std::string_view name) {
+  const std::size_t end = name.find_last_of("\\/:");
+  return end == std::string_view::npos ? name : name.substr(end + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return text::CompareTextNoCase(a, b) == 0;
+}
+
+// The files of a DOS directory as the disk spells them, sorted; none when it cannot be
+// listed.
+std::vector<std::string> FilesIn(std::string_view dir) {
+  namespace fs = std::filesystem;
+  const std::string host = dir.empty() ? std::string(".") : fileio::HostPath(dir);
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(host, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string InDir(std::string_view dir, std::string_view file) {
+  std::string name(dir);
+  if (!name.empty() && name.back() != '\\' && name.back() != ':') name += '\\';
+  return name.append(file);
+}
+
+// The name of a ballot file: a kind's base name, at least two digits, and one of the
+// extensions of its text, its votes and its side file.
+bool IsBallotFileName(std::string_view name) {
+  static constexpr std::array<std::string_view, 3> kExtensions = {"TXT", "VOT", "REG"};
+  for (const ballots::KindProperties& kind : ballots::kKindProperties) {
+    const std::string_view base = kind.baseName;
+    if (name.size() <= base.size() || !SameName(name.substr(0, base.size()), base)) continue;
+    std::size_t at = base.size();
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+    if (at - base.size() < 2 || at >= name.size() || name[at] != '.') continue;
+    const std::string_view extension = name.substr(at + 1);
+    if (std::any_of(kExtensions.begin(), kExtensions.end(),
+                    [&](std::string_view e) { return SameName(extension, e); })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The side file beside a ballot's text: its base name with ".REG".
+std::string SideFileOf(std::string_view textFile) {
+  return std::string(textFile.substr(0, textFile.rfind('.'))).append(".REG");
+}
+
+// A temporary file of a count: as many capital letters as fileio gives it, no extension.
+bool IsCountFileName(std::string_view name) {
+  return name.size() == 8 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+void AddDirectory(std::vector<std::string>& dirs, std::string_view dir) {
+  const std::string host = dir.empty() ? std::string(".") : fileio::HostPath(dir);
+  std::error_code ec;
+  for (const std::string& seen : dirs) {
+    const std::string other = seen.empty() ? std::string(".") : fileio::HostPath(seen);
+    if (std::filesystem::equivalent(host, other, ec)) return;
+  }
+  dirs.emplace_back(dir);
 }
 
 }  // namespace
@@ -286,13 +406,23 @@ void CheckBoxFiles(Problems& problems) {
         {"Boxdatei ", Quoted(mausVar), " nennt keinen Boxnamen: kein Absender gilt als lokal"}));
   }
   const std::string_view userFile = state::settings.userFile;
-  if (!CanRead(userFile)) {
+  if (userFile.empty()) {
+    problems.push_back(
+        "Userdatei: ohne Einstellungen hat sie keinen Namen: zahlende User und Sysops der Box "
+        "werden nicht erkannt");
+  } else if (!CanRead(userFile)) {
     problems.push_back(Line({"Userdatei ", Quoted(userFile),
                              " fehlt oder ist nicht lesbar: zahlende User und Sysops der Box "
                              "werden nicht erkannt"}));
   }
-  CheckDirectory("ConfPath", state::settings.confPath,
-                 "ohne die .EXP-Dateien werden Sysops und Betreiber nicht erkannt", problems);
+  if (!fileio::DirectoryExists(state::settings.confPath)) {
+    CheckDirectory("ConfPath", state::settings.confPath,
+                   "ohne die .EXP-Dateien werden Sysops und Betreiber nicht erkannt", problems);
+  } else if (!state::localBoxName.empty() && !CanRead(ExpName(state::localBoxName))) {
+    problems.push_back(Line({"Boxbeschreibung ", Quoted(ExpName(state::localBoxName)),
+                             " der eigenen Box fehlt: ihre Sysops und Betreiber werden nicht "
+                             "erkannt"}));
+  }
 }
 
 bool CheckDatafile(Problems& problems) {
@@ -306,7 +436,8 @@ bool CheckDatafile(Problems& problems) {
     state::InitBallotTable();
     outcome = store::LoadDatafile(fileio::Access::kReadOnly);
   }
-  if (outcome == store::DatafileOutcome::kWrongFormat) {
+  ballotsUnknown = outcome == store::DatafileOutcome::kWrongFormat;
+  if (ballotsUnknown) {
     problems.push_back(Line({"Datenfile ", Quoted(name),
                              " hat ein falsches Format: ein Lauf mit Abstimmungen endet mit "
                              "Exit-Code ",
@@ -347,6 +478,146 @@ void CheckLeaders(bool listRead, Problems& problems) {
   }
 }
 
+bool IsSkeletonExp(std::string_view box, std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+    std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.starts_with('%')) continue;
+    lines.push_back(text::TrimmedView(line.substr(0, line.find(';'))));
+  }
+  return std::any_of(SampleExps().begin(), SampleExps().end(), [&](const SampleExp& sample) {
+    return SameName(sample.box, box) && std::equal(lines.begin(), lines.end(), sample.lines.begin(),
+                                                   sample.lines.end(), SameName);
+  });
+}
+
+std::int64_t CountUsers(std::string_view name) {
+  fileio::File f = nullptr;
+  if (!fileio::OpenFile(f, name, fileio::Access::kReadOnly)) return -1;
+  std::array<char, state::kUserRecordSize> bytes{};
+  std::int64_t users = 0;
+  std::uint32_t got = 0;
+  for (;;) {
+    fileio::ReadBytes(f, bytes.data(), bytes.size(), got);
+    if (got < bytes.size()) break;
+    if (!state::IsDeleted(state::DecodeUserRecord(bytes))) ++users;
+  }
+  fileio::CloseFile(f);
+  return users;
+}
+
+void CheckSkeletonSamples(Problems& problems) {
+  for (const state::LeaderEntry& leader : state::leaderTable) {
+    if (leader.source != state::LeaderSource::kFromSettings ||
+        text::CompareAddresses(leader.name, kSampleLeader) != 0) {
+      continue;
+    }
+    problems.push_back(Line({"Abstimmungsleiter ", Quoted(leader.name),
+                             " (Einstellungen) ist noch das Beispiel des Skeletts: wer unter "
+                             "diesem Namen schreibt, leitet Abstimmungen"}));
+  }
+  for (const SampleExp& sample : SampleExps()) {
+    const text::FixedText<256> name = ExpName(sample.box);
+    std::string bytes;
+    if (!ReadWhole(name, bytes) || !IsSkeletonExp(sample.box, bytes)) continue;
+    problems.push_back(Line(
+        {"Boxbeschreibung ", Quoted(name),
+         " ist noch das Beispiel des Skeletts: ihre Angaben gelten für die Box "_cp, sample.box}));
+  }
+}
+
+void CheckStrayFiles(Problems& problems) {
+  // Ballot files beside the daemon's, which no ballot of the table names.
+  std::vector<std::string> named;
+  for (const state::BallotRecord& ballot : state::ballotTable) {
+    if (ballot.IsFree()) continue;
+    named.emplace_back(FilePart(ballot.textFile));
+    named.emplace_back(FilePart(ballot.voteFile));
+    named.push_back(SideFileOf(FilePart(ballot.textFile)));
+  }
+  const auto isNamed = [&named](std::string_view file) {
+    return std::any_of(named.begin(), named.end(),
+                       [&](const std::string& n) { return SameName(n, file); });
+  };
+  for (const std::string& file : FilesIn("")) {
+    if (ballotsUnknown || !IsBallotFileName(file) || isNamed(file)) continue;
+    problems.push_back(Line({"Datei ", Quoted(file),
+                             " gehört zu keiner Abstimmung: das Datenfile nennt sie nicht"_cp}));
+  }
+
+  // Texts in a help directory of its own that no help entry names.
+  const std::string_view helpDir = state::settings.helpPath;
+  if (state::helpEntries && !helpDir.empty() && fileio::DirectoryExists(helpDir)) {
+    named.clear();
+    text::ForEach(
+        *state::helpEntries, false, text::AcceptAll, 0,
+        [&](const state::HelpEntry& entry, int) {
+          text::FixedText<256> path;
+          store::HelpTextPath(entry, path);
+          named.emplace_back(FilePart(path));
+        },
+        0);
+    for (const FileSetting& setting : kFileSettings) {
+      const std::string_view value =
+          text::View(state::FindSetting(setting.key)->text(state::settings));
+      if (value.starts_with('@')) named.emplace_back(FilePart(value.substr(1)));
+    }
+    for (const std::string& file : FilesIn(helpDir)) {
+      const std::size_t dot = file.rfind('.');
+      if (dot == std::string::npos || !SameName(file.substr(dot), ".TXT") || isNamed(file)) {
+        continue;
+      }
+      problems.push_back(Line({"Datei ", Quoted(InDir(helpDir, file)),
+                               " gehört zu keinem Hilfetext: kein Eintrag der Hilfeliste nennt "
+                               "sie"_cp}));
+    }
+  }
+
+  // What a killed run left: a run in progress still holds its files.
+  if (fileio::LockHeldElsewhere(runlog::fileNames.lockFile)) return;
+  std::vector<std::string> dirs;
+  AddDirectory(dirs, "");
+  for (const std::string_view file :
+       {runlog::fileNames.dataFile.view(), runlog::fileNames.leaderList.view()}) {
+    AddDirectory(dirs, file.substr(0, file.size() - FilePart(file).size()));
+  }
+  if (!helpDir.empty()) AddDirectory(dirs, helpDir);
+  for (const std::string& dir : dirs) {
+    for (const std::string& file : FilesIn(dir)) {
+      if (file.find(".$") == std::string::npos) continue;
+      problems.push_back(Line({"Datei ", Quoted(InDir(dir, file)),
+                               " ist von einem abgebrochenen Lauf übrig: sie kann gelöscht "
+                               "werden"_cp}));
+    }
+  }
+  const std::string_view tmpDir = state::settings.tmpPath;
+  for (const std::string& file : FilesIn(tmpDir)) {
+    if (!IsCountFileName(file)) continue;
+    problems.push_back(Line({"Datei ", Quoted(InDir(tmpDir, file)),
+                             " ist eine temporäre Datei einer abgebrochenen Auszählung: sie "
+                             "kann gelöscht werden"_cp}));
+  }
+}
+
+std::vector<std::string> BoxLines(bool settingsFound) {
+  const std::string_view box = state::localBoxName;
+  std::vector<std::string> lines = {
+      Line({" Box: ", box.empty() ? std::string_view("(kein Name gelesen)") : box})};
+  const std::string_view userFile = state::settings.userFile;
+  if (!settingsFound || userFile.empty()) {
+    lines.emplace_back(" Userdatei: ohne Einstellungen keine");
+    return lines;
+  }
+  const std::int64_t users = CountUsers(userFile);
+  lines.push_back(
+      Line({" Userdatei ", Quoted(userFile), ": ",
+            users < 0 ? std::string("nicht lesbar") : std::to_string(users) + " Benutzer"}));
+  return lines;
+}
+
 std::vector<std::string> LeaderLines() {
   std::vector<std::string> lines = {" Abstimmungsleiter:"};
   std::vector<std::vector<std::string>> rows;
@@ -359,26 +630,53 @@ std::vector<std::string> LeaderLines() {
   return lines;
 }
 
+// The ballot's files and the days on which runs end and remove it, below its row.
+std::string BallotDetails(const state::BallotRecord& ballot) {
+  std::string line = Line({"        Dateien: ", ballot.textFile, ", ", ballot.voteFile});
+  const std::string sideFile = SideFileOf(ballot.textFile);
+  if (fileio::FileExists(sideFile)) line.append(", ").append(sideFile);
+  if (!ballots::HoldsEndDate(ballot)) return line;
+  const auto day = [](std::uint32_t number) {
+    dates::Date date;
+    dates::DateFromDayNumber(number, date);
+    return std::string(dates::DateToString(date, '.').view());
+  };
+  if (ballot.state == state::BallotState::kRunning) {
+    line.append("; beendet am ").append(day(ballots::EndingDay(ballot))).append(",");
+  } else {
+    line.append(";");
+  }
+  return line.append(" entfernt am ").append(day(ballots::RemovalDay(ballot)));
+}
+
 std::vector<std::string> BallotLines(bool datafileExists) {
   std::vector<std::string> lines = {" Abstimmungen:"};
   std::vector<std::vector<std::string>> rows = {
-      {"Art", "Name", "Zustand", "Ende", "Brett", "Berechtigung", "Stimmen"}};
-  for (const state::BallotRecord& ballot : state::ballotTable) {
+      {"Art", "Name", "Zustand", "Ende", "Brett", "Berechtigung", std::string("Wähler"_cp)}};
+  std::vector<std::string> details;
+  for (std::size_t slot = 0; slot < state::kBallotSlots; ++slot) {
+    const state::BallotRecord& ballot = state::ballotTable[slot];
     if (ballot.IsFree()) continue;
-    const std::int64_t votes = CountLines(ballot.voteFile);
+    const std::int64_t voters = ballots::CountVoters(slot);
     const std::string_view word = ballots::ClassWord(ballot.eligibility);
     rows.push_back({std::string(ballots::PropertiesOf(ballots::KindOf(ballot)).word),
                     std::string(ballot.name.view()), std::string(StateWord(ballot.state)),
                     EndText(ballot.endDate), std::string(ballot.group.view()),
                     word.empty() ? "?" : std::string(word),
-                    votes < 0 ? "fehlt" : std::to_string(votes)});
+                    voters < 0 ? "fehlt" : std::to_string(voters)});
+    details.push_back(BallotDetails(ballot));
   }
   if (rows.size() == 1) {
     lines.emplace_back(datafileExists ? "   (keine)"
                                       : "   (keine; der nächste Lauf legt das Datenfile an)"_cp);
     return lines;
   }
-  for (std::string& line : Columns(rows)) lines.push_back(std::move(line));
+  std::vector<std::string> table = Columns(rows);
+  lines.push_back(std::move(table[0]));
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    lines.push_back(std::move(table[i]));
+    lines.push_back(std::move(details[i - 1]));
+  }
   return lines;
 }
 
@@ -436,9 +734,13 @@ int CheckMain(int argc, char** argv) {
   CheckBoxFiles(problems);
   const bool datafileExists = CheckDatafile(problems);
   CheckBallotFiles(problems);
+  CheckStrayFiles(problems);
   CheckLeaders(listRead, problems);
+  CheckSkeletonSamples(problems);
 
   for (const std::string& problem : problems) text::ConsoleLine(" * " + problem);
+  text::ConsoleLine("");
+  Print(BoxLines(settingsFound));
   text::ConsoleLine("");
   Print(LeaderLines());
   text::ConsoleLine("");

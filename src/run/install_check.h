@@ -1,13 +1,15 @@
 // tallyrix-check: what the operator of a box wants to know before the daemon's next run.
 // It starts, reads its command line and the settings exactly as tallyrix does (the same
 // /c, search and environment), looks at every file a run relies on, and reports each
-// problem as one German line; then it shows the state: the vote leaders and the ballots.
+// problem as one German line; then it shows the state: the box, the vote leaders and the
+// ballots.
 //
-// It only reads. No file is opened for writing, created, replaced or removed, and there is
-// no log: the log is never opened, so the log writers write nothing. The data file is
-// opened for reading and writing, as the daemon opens it, only to learn whether the daemon
-// could; nothing is written to it. The box's lock file is opened only when it exists, to
-// report a run that holds the lock.
+// It only reads. No file is opened for writing, created, replaced or removed, not even a
+// temporary one (the voters are found without a count), and there is no log: the log is
+// never opened, so the log writers write nothing. The data file is opened for reading and
+// writing, as the daemon opens it, only to learn whether the daemon could; nothing is
+// written to it. The box's lock file is opened only when it exists, to report a run that
+// holds the lock.
 #ifndef TALLYRIX_RUN_INSTALL_CHECK_H_
 #define TALLYRIX_RUN_INSTALL_CHECK_H_
 
@@ -41,9 +43,26 @@ bool CheckDatafile(Problems& problems);
 void CheckBallotFiles(Problems& problems);
 // The vote-leader list (listRead: what ReadChefs answered) and every leader's address.
 void CheckLeaders(bool listRead, Problems& problems);
+// Files of the program that nothing names: ballot files beside the daemon's that no ballot
+// names, texts in HelpPath that no help entry names, and what a killed run left (the new
+// files of replacements, ".$", beside the state files; temporary files of a count in
+// TmpPath) unless a run holds the lock.
+void CheckStrayFiles(Problems& problems);
+// What the skeleton brought as an example and is still in place: its vote leader in the
+// settings, its box descriptions unchanged in ConfPath.
+void CheckSkeletonSamples(Problems& problems);
 
-// The state: every vote leader with the source of the entry; every ballot with kind, name,
-// state, end, board, eligibility and the lines of its vote file, never its key.
+// TRUE when the bytes are the skeleton's description of that box: its "%" lines, without
+// comments and outer blanks, are the skeleton's (letter case ignored, as the daemon reads them).
+bool IsSkeletonExp(std::string_view box, std::string_view bytes);
+// The records of the user file that are not deleted; -1 when it cannot be opened.
+std::int64_t CountUsers(std::string_view name);
+
+// The state: the box name and the users of the user file (settingsFound: the settings name
+// it); every vote leader with the source of the entry; every ballot with kind, name, state,
+// end, board, eligibility and its voters as the count takes them, and below it its files and
+// the days on which runs end and remove it, never its key.
+std::vector<std::string> BoxLines(bool settingsFound);
 std::vector<std::string> LeaderLines();
 std::vector<std::string> BallotLines(bool datafileExists);
 

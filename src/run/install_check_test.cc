@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "config/config_file.h"
 #include "state/settings.h"
+#include "state/user_record.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "text/cp437.h"
+#include "text/strings.h"
 
 namespace run {
 namespace {
@@ -51,6 +54,44 @@ TEST(InstallCheckLines, EveryLineCountsAlsoALastOneWithoutItsEnd) {
     EXPECT_EQ(CountLines(dir.Join("QZ_CFV01.VOT")), c.lines) << c.bytes.substr(0, 20);
   }
   EXPECT_EQ(CountLines(dir.Join("FEHLT.VOT")), -1);
+}
+
+// A description is the skeleton's by its "%" lines, whatever its comments, blanks, line ends
+// and letter case; one that names anything else, or the same lines under another box, is not.
+TEST(InstallCheckSamples, TheSkeletonsDescriptionsAreKnownByTheirLines) {
+  const std::string demo = "; Beispiel\r\n%B Anna Beispiel ; Betreiber\r\n%S Bert Muster\r\n";
+  EXPECT_TRUE(IsSkeletonExp("DEMO", demo));
+  EXPECT_TRUE(IsSkeletonExp("demo", "%b anna beispiel\n%S Bert Muster  "));
+  EXPECT_FALSE(IsSkeletonExp("DEMO", demo + "%S Dora Eigen\r\n"));
+  EXPECT_FALSE(IsSkeletonExp("DEMO", "%S Bert Muster\r\n%B Anna Beispiel\r\n"));
+  EXPECT_FALSE(IsSkeletonExp("NORD", demo));
+  EXPECT_TRUE(IsSkeletonExp("NORD2", "; anders kommentiert\n%D NORD ; zweiter Name\n"));
+  EXPECT_FALSE(IsSkeletonExp("NORD2", ""));
+}
+
+TEST(InstallCheckUsers, DeletedRecordsAndAShortRestAreNoUsers) {
+  testing_support::ScopedTempDir dir;
+  const auto record = [](char mark) {
+    state::UserRecord user;
+    user.mark = mark;
+    text::Assign(user.surname, "Muster");
+    std::array<char, state::kUserRecordSize> bytes{};
+    state::EncodeUserRecord(user, bytes);
+    return std::string(bytes.data(), bytes.size());
+  };
+  const struct {
+    std::string bytes;
+    std::int64_t users;
+  } cases[] = {
+      {"", 0},
+      {record('S') + record(state::kDeletedUserMark) + record(' '), 2},
+      {record(' ') + std::string(state::kUserRecordSize - 1, ' '), 1},
+  };
+  for (const auto& c : cases) {
+    dir.Write("MUSER.DAT", c.bytes);
+    EXPECT_EQ(CountUsers(dir.Join("MUSER.DAT")), c.users) << c.bytes.size();
+  }
+  EXPECT_EQ(CountUsers(dir.Join("FEHLT.DAT")), -1);
 }
 
 // The numbers at both edges of the values that work; every other setting at its zero value,

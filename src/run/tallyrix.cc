@@ -155,62 +155,56 @@ void FatalAbortFromSignal() {
   }
 }
 
-// Why the files of the run could not be opened, for the console's abort line.
-std::string openFailure;
-
-// The reason of a failed open: logged (when there is a log) and kept for the console.
-void FailOpen(std::string_view head, std::string_view name, std::string_view tail) {
-  openFailure = std::string(head).append(name).append(tail);
-  runlog::LogLine(" * " + openFailure);
+// The reason of a failed open, logged (when there is a log) and handed back for the
+// console's abort line.
+std::string FailOpen(std::string_view head, std::string_view name, std::string_view tail) {
+  std::string why = std::string(head).append(name).append(tail);
+  runlog::LogLine(" * " + why);
+  return why;
 }
 
-bool OpenLog() {
+std::string OpenLog() {
   if (!fileio::CreateFile(runlog::logFile, runlog::fileNames.logFile, fileio::Access::kWriteOnly,
                           fileio::CreateKind::kAppend)) {
-    FailOpen("Konnte Logfile '", runlog::fileNames.logFile, "' nicht öffnen!"_cp);
-    return false;
+    return FailOpen("Konnte Logfile '", runlog::fileNames.logFile, "' nicht öffnen!"_cp);
   }
   runlog::LogPart(runlog::Timestamp());
   runlog::LogLine(runlog::Banner());
-  return true;
+  return {};
 }
 
 // Proves only that the data file can be opened, or created on a first run; the data file
 // reader opens it again. A new one is made like every later version of it, by the atomic
 // replacement, which keeps it from other users' eyes: it will hold the ballots' keys.
-bool ProbeDatafile() {
+std::string ProbeDatafile() {
   fileio::File f = nullptr;
   if (!fileio::OpenFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite) &&
       !(!fileio::FileExists(runlog::fileNames.dataFile) &&
         fileio::ReplaceFile(runlog::fileNames.dataFile, [](fileio::File) { return true; }) &&
         fileio::OpenFile(f, runlog::fileNames.dataFile, fileio::Access::kReadWrite))) {
-    FailOpen("Konnte Datenfile '", runlog::fileNames.dataFile,
-             "' nicht öffnen oder neu anlegen!"_cp);
-    return false;
+    return FailOpen("Konnte Datenfile '", runlog::fileNames.dataFile,
+                    "' nicht öffnen oder neu anlegen!"_cp);
   }
   fileio::CloseFile(f);
-  return true;
+  return {};
 }
 
-bool OpenOutfile() {
+std::string OpenOutfile() {
   if (!fileio::OpenFile(runlog::outfileHandle, runlog::fileNames.outfile,
                         fileio::Access::kReadOnly)) {
-    FailOpen("Konnte Outfile '", runlog::fileNames.outfile, "' nicht öffnen!"_cp);
-    return false;
+    return FailOpen("Konnte Outfile '", runlog::fileNames.outfile, "' nicht öffnen!"_cp);
   }
-  if (mail::SpoolOutfile()) return true;
-  FailOpen("Konnte Outfile '", runlog::fileNames.outfile,
-           "' nicht lesen: keine temporäre Kopie möglich!"_cp);
-  return false;
+  if (mail::SpoolOutfile()) return {};
+  return FailOpen("Konnte Outfile '", runlog::fileNames.outfile,
+                  "' nicht lesen: keine temporäre Kopie möglich!"_cp);
 }
 
-bool CreateInfile() {
+std::string CreateInfile() {
   if (fileio::CreateFile(runlog::infileHandle, runlog::fileNames.infile, fileio::Access::kWriteOnly,
                          fileio::CreateKind::kReplace)) {
-    return true;
+    return {};
   }
-  FailOpen("Konnte Ausgabe-Infile '", runlog::fileNames.infile, "' nicht erzeugen!"_cp);
-  return false;
+  return FailOpen("Konnte Ausgabe-Infile '", runlog::fileNames.infile, "' nicht erzeugen!"_cp);
 }
 
 // The console is told when the log could not be written; the log itself cannot be.
@@ -299,8 +293,11 @@ void StartComponents() {
   RegisterModule("Tallyrix", 0, 0, ' ', 1997, 8, 16, FatalAbort);
 }
 
-bool OpenFiles() {
-  return OpenLog() && ProbeDatafile() && OpenOutfile() && CreateInfile();
+std::string OpenFiles() {
+  for (std::string (*open)() : {OpenLog, ProbeDatafile, OpenOutfile, CreateInfile}) {
+    if (std::string why = open(); !why.empty()) return why;
+  }
+  return {};
 }
 
 void CloseFiles() {
@@ -315,8 +312,8 @@ void CloseFiles() {
 
 void Main() {
   Phase("OpenFiles");
-  if (!OpenFiles()) {
-    text::ConsoleLine(" * Programmabbruch: " + openFailure);
+  if (const std::string why = OpenFiles(); !why.empty()) {
+    text::ConsoleLine(" * Programmabbruch: " + why);
     CloseFiles();
     return;
   }

@@ -3,6 +3,8 @@
 #ifndef TALLYRIX_RUN_TALLYRIX_H_
 #define TALLYRIX_RUN_TALLYRIX_H_
 
+#include <string>
+
 #include <cstdint>
 
 #include "text/fixed_text.h"
@@ -20,9 +22,9 @@ void StartComponents();
 int RunProgram(int argc, char** argv);
 
 // Opens the log (appending), proves that the data file can be opened or created, opens the
-// OUTFILE and creates the INFILE; stops at the first failure. Files opened before a failure
-// stay open for CloseFiles.
-bool OpenFiles();
+// OUTFILE and creates the INFILE; stops at the first failure and answers why (empty when
+// all are open). Files opened before a failure stay open for CloseFiles.
+std::string OpenFiles();
 // Closes the INFILE and the OUTFILE, writes the closing line and closes the log. An INFILE
 // whose mails could not all be written is logged; a log that could not be written is shown
 // on the console.
