@@ -1,9 +1,11 @@
 // A failing disk, call by call. One run of mails changes every state file of the box: the
 // data file (a ballot created, changed, started, deleted, extended and stopped, one ended
-// and one removed by the expiry check), a ballot's text file, a vote file, TALLYRIX.ALS,
-// VOTEHELP.CFG, a new help text and a changed one. The same run is repeated with the first,
-// the second, ... call of one kind failing (TALLYRIX_FAULT), until a run has no such call
-// left; with "lasting" every later call of the kind fails as well, as on a full disk.
+// and one removed by the expiry check, one given its second call), a ballot's text file and
+// side files (rules of a new and a changed ballot, the start day of one with a second call),
+// a vote file, TALLYRIX.ALS, VOTEHELP.CFG, a new help text and a changed one. The same run is
+// repeated with the first, the second, ... call of one kind failing (TALLYRIX_FAULT), until a run
+// has no such call left; with "lasting" every later call of the kind fails as well, as on a full
+// disk.
 //
 // After every run: the program ended normally; every state file is byte for byte its old or
 // its new version (a ballot record of the data file its old or its new record); no reply,
@@ -139,16 +141,25 @@ class FailingDiskBox : public BallotBoxTest {
         Ballot("Stopp", S::kRunning, {2099, 12, 31}, kRunningKey),
         Ballot("Ablauf", S::kRunning, {2024, 3, 10}, kRunningKey),
         Ballot("Uralt", S::kEnded, {2024, 1, 1}, kRunningKey),
+        // Started with a second call, which records its day; the second call of Ruf is due.
+        Ballot("Zweit", S::kCreated, twoWeeks, "K-ZWEIT"),
+        Ballot("Ruf", S::kRunning, {2024, 3, 20}, kRunningKey),
     };
     // Uralt's files are numbered apart: the new ballot takes the lowest free number, which
     // must not depend on whether Uralt's removal was stored.
+    const int numbers[] = {0, 1, 2, 3, 4, 5, 9, 7, 8};
     for (std::size_t i = 0; i < ballots.size(); ++i) {
-      const std::string base = Say("QZ_CFV0") + std::to_string(i + 1 < ballots.size() ? i : 9);
+      const std::string base = Say("QZ_CFV0") + std::to_string(numbers[i]);
       text::Assign(ballots[i].textFile, base + ".TXT");
       text::Assign(ballots[i].voteFile, base + ".VOT");
       box.WriteLines(base + ".TXT", {"Text " + std::string(ballots[i].name.view())});
       box.WriteBytes(base + ".VOT", ballots[i].state == S::kRunning ? Votes() : "");
     }
+    // The side files of the result rules, the objection period and the second call.
+    box.WriteLines(Say("QZ_CFV05.REG"), {"Annahme: JA 2:1 NEIN", "Einspruchsfrist: 14 Tage"});
+    box.WriteLines(Say("QZ_CFV07.REG"), {"Zweiter Aufruf: 3 Tage vor Ende"});
+    box.WriteLines(Say("QZ_CFV08.REG"),
+                   {"Zweiter Aufruf: 7 Tage vor Ende", "Gestartet: 01.03.2024"});
     WriteBallots(ballots);
     old_ = Snapshot();
 
@@ -158,10 +169,13 @@ class FailingDiskBox : public BallotBoxTest {
       longHelp.push_back("Zeile " + std::to_string(i) + std::string(50, '.'));
     mails_ = {
         PrivateMail(kLeader, Say("Neuer CFV: Neu"),
-                    {"Key: K-NEU", "Laufzeit: 2 Wochen", "Neuer Text", "[JA] Ja", "[NEIN] Nein"}),
+                    {"Key: K-NEU", "Laufzeit: 2 Wochen", "Annahme: JA 2:1 NEIN", "Neuer Text",
+                     "[JA] Ja", "[NEIN] Nein"}),
         PrivateMail(kLeader, Say("Ändere CFV: Alt"),
-                    {"Key: K-ALT", "Laufzeit: 3 Wochen", "Geänderter Text", "[X] x", "[Y] y"}),
+                    {"Key: K-ALT", "Laufzeit: 3 Wochen", "Geänderter Text", "[X] x", "[Y] y",
+                     "Einspruchsfrist: 7 Tage"}),
         PrivateMail(kLeader, Say("Starte CFV: Start"), {"Key: K-START"}),
+        PrivateMail(kLeader, Say("Starte CFV: Zweit"), {"Key: K-ZWEIT"}),
         PrivateMail(kLeader, Say("Lösche CFV: Weg"), {"Key: K-WEG"}),
         PrivateMail(kVoter, Say("CFV: Lauf"), {"[JA]"}),
         PrivateMail(kLeader, Say("Verlängere CFV: Lauf"),
@@ -359,6 +373,18 @@ class FailingDiskBox : public BallotBoxTest {
     confirmed(Sent(o, Say("Beende CFV: Stopp"), Say("OK, der CFV wurde abgebrochen.")), stopped,
               "Stopp");
     confirmed(Sent(o, Say("CFV abgebrochen: Stopp")), stopped, "Stopp's results");
+    const bool startedZweit =
+        stored("Zweit", [](R b) { return b && b->state == state::BallotState::kRunning; });
+    confirmed(Sent(o, Say("Starte CFV: Zweit"), Say("OK. Der CFV wurde gestartet")), startedZweit,
+              "Zweit");
+    // The start day is in place before the table says the ballot runs.
+    EXPECT_TRUE(!startedZweit ||
+                FileIn(o.files, Say("QZ_CFV07.REG")) == FileIn(ref.files, Say("QZ_CFV07.REG")))
+        << "Zweit runs without its start day";
+    const bool called =
+        stored("Ruf", [](R b) { return b && (b->flags & state::kFlagSecondCallSent) != 0; });
+    confirmed(Sent(o, Say("CFV: Ruf"), Say("Dies ist der zweite Aufruf zu diesem CFV.")), called,
+              "Ruf's second call");
     const bool ended =
         stored("Ablauf", [](R b) { return b && b->state == state::BallotState::kEnded; });
     confirmed(Sent(o, Say("Auszählung CFV: Ablauf")), ended, "Ablauf's results");
@@ -433,7 +459,10 @@ class FailingDiskBox : public BallotBoxTest {
       const auto alt = table->find("Alt");
       const bool recordChanged = alt != table->end() && alt->second.items[0].ident.view() == "X";
       EXPECT_EQ(is(Say("QZ_CFV00.TXT")), recordChanged) << "text and record of Alt disagree";
+      EXPECT_TRUE(!recordChanged || is(Say("QZ_CFV00.REG"))) << "Alt changed without its rules";
       const bool created = table->count("Neu") > 0;
+      EXPECT_TRUE(!created || is(Say("QZ_CFV06.REG"))) << "Neu created without its rules";
+      EXPECT_TRUE(created || !FileIn(files, Say("QZ_CFV06.REG"))) << "rules of an uncreated ballot";
       EXPECT_TRUE(created || !FileIn(files, Say("QZ_CFV06.TXT"))) << "text of an uncreated ballot";
       EXPECT_TRUE(created || !FileIn(files, Say("QZ_CFV06.VOT"))) << "votes of an uncreated ballot";
     }
@@ -469,13 +498,14 @@ TEST_P(FailingDiskTest, EveryCallFailsInTurnAndNothingFalseIsReported) {
   if (HasFailure()) return;
   const auto table = Table(ref.files);
   ASSERT_EQ(table->count("Neu"), 1u);
-  for (const char* name : {"Alt", "Start", "Lauf", "Stopp", "Ablauf"}) {
+  for (const char* name : {"Alt", "Start", "Lauf", "Stopp", "Ablauf", "Zweit", "Ruf"}) {
     ASSERT_NE(BallotBytes(table->at(name)), BallotBytes(Table(old_)->at(name))) << name;
   }
   ASSERT_EQ(table->count("Weg") + table->count("Uralt"), 0u);
   ASSERT_NE(ref.files.at(kDatafile), old_.at(kDatafile));
-  for (const std::string& name : {kLeaderList, kHelpList, kChangedHelp, Say("QZ_CFV00.TXT"),
-                                  Say("QZ_CFV03.VOT"), Say("QZ_CFV04.VOT")}) {
+  for (const std::string& name :
+       {kLeaderList, kHelpList, kChangedHelp, Say("QZ_CFV00.TXT"), Say("QZ_CFV03.VOT"),
+        Say("QZ_CFV04.VOT"), Say("QZ_CFV00.REG"), Say("QZ_CFV06.REG"), Say("QZ_CFV07.REG")}) {
     ASSERT_NE(FileIn(ref.files, name), FileIn(old_, name)) << name;
   }
 

@@ -1,5 +1,6 @@
 // A kill at any moment tears nothing: runs that rewrite every state file (the data file,
-// TALLYRIX.ALS, VOTEHELP.CFG, a ballot's text on a change, a help text on a change) and
+// TALLYRIX.ALS, VOTEHELP.CFG, a ballot's text and side file on a change, a side file on a
+// start, a help text on a change; the data file also for a second call) and
 // append votes are killed with SIGKILL at random moments. After every kill each state file
 // is byte for byte the old or the new one, a help text that the list names is whole, and
 // the vote file holds the old lines and whole lines of the new ones. Behind them may stand
@@ -46,8 +47,9 @@ constexpr unsigned kSeed = 19970816;
 using Files = std::map<std::string, std::string>;
 
 // The state files whose replacement the kills are to catch, and what became of them.
-const std::vector<std::string> kStateFiles = {"TALLYRIX.DAT", "TALLYRIX.ALS", "HELP/VOTEHELP.CFG",
-                                              "HELP/REGELN.TXT", "QZ_CFV01.TXT"};
+const std::vector<std::string> kStateFiles = {
+    "TALLYRIX.DAT", "TALLYRIX.ALS", "HELP/VOTEHELP.CFG", "HELP/REGELN.TXT",
+    "QZ_CFV01.TXT", "QZ_CFV01.REG", "QZ_CFV03.REG"};
 constexpr const char* kVoteFile = "QZ_CFV00.VOT";
 
 std::string ReadFile(const fs::path& path) {
@@ -124,14 +126,27 @@ class KillTest : public BallotBoxTest {
     box.WriteLines("HELP/REGELN.TXT", {"Die alten Regeln."});
     box.WriteLines("HELP/VOTEHELP.CFG",
                    {"Help.1.Command := 'Regeln';", "Help.1.File    := 'REGELN.TXT';"});
-    // The running ballot Wahl that takes the votes, the leader list, and a ballot Entwurf
-    // that is only created, so that its text may change.
+    // The running ballot Wahl that takes the votes, the leader list, a ballot Entwurf that
+    // is only created, so that its text and rules may change, a ballot Zweit started the
+    // day before, whose second call the killed runs publish, and a ballot Neu with a second
+    // call that they start.
+    box.environment["TALLYRIX_NOW"] = "20240314101530";
     Run({PrivateMail(kLeader, "Neuer CFV: Wahl", kWahlText),
          PrivateMail(kLeader, "Starte CFV: Wahl", {"Key: WAHL-1997"}),
          PrivateMail(kLeader, "Neuer AL", {"Carla @ XY1"}),
          PrivateMail(kLeader, "Neuer CFV: Entwurf",
-                     {"Key: ENTWURF", "Laufzeit: 3 Wochen", "Der alte Text.", "[JA] [NEIN]"})});
-    ASSERT_EQ(Ballots().size(), 2u);
+                     {"Key: ENTWURF", "Laufzeit: 3 Wochen", "Annahme: JA 1:1 NEIN",
+                      "Der alte Text.", "[JA] [NEIN]"}),
+         PrivateMail(
+             kLeader, "Neuer CFV: Zweit",
+             {"Key: ZWEIT", "Laufzeit: 7 Tage", "Zweiter Aufruf: 7 Tage vor Ende", "[JA] [NEIN]"}),
+         PrivateMail(kLeader, "Starte CFV: Zweit", {"Key: ZWEIT"}),
+         PrivateMail(
+             kLeader, "Neuer CFV: Neu",
+             {"Key: NEU", "Laufzeit: 7 Tage", "Zweiter Aufruf: 3 Tage vor Ende", "[JA] [NEIN]"})});
+    box.environment.erase("TALLYRIX_NOW");
+    ASSERT_EQ(Ballots().size(), 4u);
+    ASSERT_TRUE(box.Exists("QZ_CFV01.REG"));
     ASSERT_TRUE(box.Exists(kVoteFile));
     ASSERT_TRUE(box.Exists("QZ_CFV01.TXT"));
     box.WriteOutfile(KilledRunMails());
@@ -150,9 +165,10 @@ class KillTest : public BallotBoxTest {
     votes(0, 100);
     mails.push_back(PrivateMail(kLeader, "Neuer AL", {"Bert @ XY2"}));
     votes(100, 200);
-    mails.push_back(PrivateMail(kLeader, "Ändere CFV: Entwurf",
-                                {"Key: ENTWURF", "Laufzeit: 4 Wochen", "Der neue Text,",
-                                 "länger als der alte.", "[JA] [NEIN] [EGAL]"}));
+    mails.push_back(PrivateMail(
+        kLeader, "Ändere CFV: Entwurf",
+        {"Key: ENTWURF", "Laufzeit: 4 Wochen", "Der neue Text,", "länger als der alte.",
+         "[JA] [NEIN] [EGAL]", "Annahme: JA 2:1 NEIN, mindestens 15", "Einspruchsfrist: 14 Tage"}));
     votes(200, 300);
     // Only the text: a second change of the list in one run would give it a version that is
     // neither the old nor the new one.
@@ -165,6 +181,8 @@ class KillTest : public BallotBoxTest {
     mails.push_back(PrivateMail("Wähler 7 @ XY1", "Zurückziehen CFV: Wahl", {"bitte"}));
     mails.push_back(PrivateMail(kLeader, "Verlängere CFV: Wahl",
                                 {"Key: WAHL-1997", "Letzte Stimmabgabe: 31.12.2024"}));
+    // The start of a ballot with a second call puts its day into the side file.
+    mails.push_back(PrivateMail(kLeader, "Starte CFV: Neu", {"Key: NEU"}));
     return mails;
   }
 
@@ -175,6 +193,10 @@ class KillTest : public BallotBoxTest {
     runTime_ = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(result.exitCode, 0) << result.console << result.errors;
     new_ = Snapshot(box);
+    const std::vector<Mail> infile = box.Infile();
+    ASSERT_TRUE(std::any_of(infile.begin(), infile.end(), [](const Mail& m) {
+      return m.Field('W') == "CFV: Zweit";
+    })) << "no second call";
     for (const std::string& name : kStateFiles) {
       ASSERT_NE(Find(old_, name), Find(new_, name)) << name << " does not change";
     }
@@ -187,11 +209,12 @@ class KillTest : public BallotBoxTest {
 
   // Every command that changes a state file stores it before it answers, so a kill may
   // also leave the version after any command that changed it: the state after each prefix
-  // of the mails that ends with such a command.
+  // of the mails that ends with such a command, and after the second call that the run
+  // stores before it reads a mail.
   void RecordStoredStates() {
     const std::vector<Mail> mails = KilledRunMails();
-    for (std::size_t end = 1; end <= mails.size(); ++end) {
-      if (mails[end - 1].Field('W').starts_with("CFV:")) continue;
+    for (std::size_t end = 0; end <= mails.size(); ++end) {
+      if (end > 0 && mails[end - 1].Field('W').starts_with("CFV:")) continue;
       box.WriteOutfile({mails.begin(), mails.begin() + static_cast<std::ptrdiff_t>(end)});
       ASSERT_EQ(box.Run().exitCode, 0);
       for (const auto& [name, bytes] : Snapshot(box)) stored_[name].insert(bytes);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ballots/ballot_confirmation.h"
+#include "ballots/ballot_extras.h"
 #include "ballots/ballot_store.h"
 #include "dates/date_time.h"
 #include "dates/random.h"
@@ -220,7 +221,8 @@ state::BallotRecord ChangePresets(const KindProperties& kind, const state::Ballo
                                   bool fromLeader) {
   state::BallotRecord copy = ballot;
   copy.eligibility = fromLeader ? kind.changePresetLeader : kind.changePresetOther;
-  copy.flags = kind.kindFlags;
+  // A stopped ballot keeps its second call published, also under a new text.
+  copy.flags = kind.kindFlags | (ballot.flags & state::kFlagSecondCallSent);
   copy.votesPerVoter = state::kVotesNotGiven;
   copy.endDate = {};
   text::Assign(copy.group, "");
@@ -274,6 +276,10 @@ bool CheckCfv(BallotKind kind, const state::BallotRecord& ballot, const ParseFla
     text::Assign(Fehler(), "Die Zahl der Stimmen pro Wähler muss mindestens 1 sein."_cp);
     ok = false;
   }
+  if (!flags.badExtra.empty()) {
+    Fehler() = flags.badExtra;
+    ok = false;
+  }
   return ok;
 }
 
@@ -325,13 +331,17 @@ void DoNewCfv(BallotKind kindId, state::MailRecord& mail) {
     runlog::LogTagged(" * ", kind.operations.create, {"kein Schlüssel erzeugt"_cp});
     return;
   }
-  if (!CloseTextFile(kind, files)) {
+  // Also without extras: a side file that an older ballot of the number left goes.
+  if (!CloseTextFile(kind, files) || !StoreExtras(ballot, flags.extras, kind.operations.create)) {
     DiscardNewBallot(kind, ballot, files);
     AnswerError(kind, mail, kNotStored);
     return;
   }
+  // The table goes back on a failure, and with it the file names.
+  const text::FixedText<14> extrasFile = ExtrasFileOf(ballot);
   if (!StoreOrRefuse(kind, mail, before, kind.operations.create, ballot.name)) {
     RemoveNewFiles(kind, files);
+    if (!flags.extras.Empty()) DeleteBallotFile(kind.operations.create, extrasFile);
     return;
   }
   // Only now: a creation that was not stored leaves the leader his right.
@@ -396,10 +406,18 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
     case ChangeOutcome::kChanged:
       break;
   }
+  // The extras go first, and the old ones back should the rest of the change fail.
+  const BallotExtras oldExtras = ReadExtras(ballot, kind.operations.change);
+  if (!StoreExtras(ballot, flags.extras, kind.operations.change)) {
+    fileio::AbortReplacement(text);
+    AnswerError(kind, mail, kind.lifecycle.changeNotStored);
+    return;
+  }
   const TableCopy before = state::ballotTable;
   ballot = copy;
   if (!StoreOrRefuse(kind, mail, before, kind.operations.change, ballot.name)) {
     fileio::AbortReplacement(text);
+    StoreExtras(ballot, oldExtras, kind.operations.change);
     return;
   }
   if (!fileio::CommitReplacement(text)) {
@@ -407,6 +425,7 @@ void DoChangeCfv(BallotKind kindId, state::MailRecord& mail) {
     // and should that fail too, the next store of the run (the last one at its end) does.
     state::ballotTable = before;
     store::WriteDatafile();
+    StoreExtras(ballot, oldExtras, kind.operations.change);
     RefuseUnreplacedText(kind, mail, ballot);
     return;
   }
@@ -438,6 +457,7 @@ void DoDeleteCfv(BallotKind kindId, state::MailRecord& mail) {
   runlog::LogLine(texts.deletedLog, deleted.name, "");
   DeleteBallotFile(kind.operations.remove, deleted.textFile);
   DeleteBallotFile(kind.operations.remove, deleted.voteFile);
+  if (!deleted.textFile.empty()) DeleteBallotFile(kind.operations.remove, ExtrasFileOf(deleted));
   BeginShortReply();
   store::WriteMailLine(texts.deleted);
   store::EndMail();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ballots/ballot_extras.h"
 #include "ballots/ballot_lines.h"
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
@@ -65,6 +66,47 @@ void WriteItems(const state::BallotRecord& ballot) {
   EmptyLine();
 }
 
+// Each rule, the objection period and the second call as the ballot understood them.
+void WriteExtras(const BallotExtras& extras) {
+  for (std::size_t i = 0; i < extras.ruleCount; ++i) {
+    const ResultRule& rule = extras.rules[i];
+    store::WriteMailText("Regel ");
+    store::WriteMailText(RuleText(rule));
+    store::WriteMailText(": angenommen, wenn die Stimmen für "_cp);
+    store::WriteMailText(rule.first);
+    store::WriteMailText(" mal ");
+    WriteNumber(rule.q);
+    store::WriteMailText(" mindestens ");
+    WriteNumber(rule.p);
+    store::WriteMailText(" mal die Stimmen für "_cp);
+    store::WriteMailText(rule.second);
+    if (rule.minimum == 0) {
+      store::WriteMailLine(" sind.");
+    } else {
+      store::WriteMailText(" sind und ");
+      store::WriteMailText(rule.first);
+      store::WriteMailText(" mindestens ");
+      WriteNumber(rule.minimum);
+      store::WriteMailLine(" Stimmen hat.");
+    }
+    EmptyLine();
+  }
+  if (extras.objectionDays != 0) {
+    store::WriteMailText("Einsprüche gegen das Ergebnis sind bis "_cp);
+    WriteNumber(extras.objectionDays);
+    store::WriteMailText(DaysWord(extras.objectionDays));
+    store::WriteMailLine(" nach der Auszählung möglich."_cp);
+    EmptyLine();
+  }
+  if (extras.secondCallDays != 0) {
+    store::WriteMailText("Ein zweiter Aufruf erscheint ");
+    WriteNumber(extras.secondCallDays);
+    store::WriteMailText(DaysWord(extras.secondCallDays));
+    store::WriteMailLine(" vor dem letzten Abstimmungstag.");
+    EmptyLine();
+  }
+}
+
 void CopyTextFile(fileio::File file) {
   text::FixedText<kTextLineCapacity> line;
   while (!fileio::AtEnd(file)) {
@@ -84,6 +126,9 @@ void WriteBallotSummary(std::size_t slot) {
   ballots::WriteEndLine(ballot.endDate);
   store::WriteMailText("Rückfragen an: "_cp);
   store::WriteMailLine(ballot.queriesTo);
+  for (const std::string& line : ExtraLines(ReadExtras(ballot, "WriteBallotSummary"), false)) {
+    store::WriteMailLine(line);
+  }
   EmptyLine();
 }
 
@@ -152,6 +197,7 @@ void WriteCfvToInfile(std::size_t slot, const ParseFlags& flags) {
   store::WriteMailLine(ballot.resultTo);
   EmptyLine();
   WriteItems(ballot);
+  WriteExtras(flags.extras);
   store::WriteMailText("Der für Änderungen notwendige Schlüssel lautet: "_cp);
   store::WriteMailLine(ballot.key);
   EmptyLine();

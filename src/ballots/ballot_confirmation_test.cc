@@ -160,7 +160,7 @@ TEST_F(ConfirmationTest, CfoNotesTenItemsAndTheLocalSummary) {
   ballot.endDate = {1997, 1, 3};
   SetItems(ballot, "A", 10);
   dir.Write("QZ_CFO00.TXT", "");
-  const Lines body = Body([&] { WriteCfvToInfile(0, {true, false, true, {}}); });
+  const Lines body = Body([&] { WriteCfvToInfile(0, {true, false, true, {}, {}, {}}); });
   const Lines head(body.begin(), body.begin() + 5);
   EXPECT_EQ(head,
             Cp437({":Titel: Treffen", ":", ":In dieser Gruppe dürfen Sie nur lokale CFOs starten!",

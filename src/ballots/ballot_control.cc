@@ -119,7 +119,7 @@ void DoStandCfv(BallotKind kind, state::MailRecord& mail) {
       store::EndMailLine();
       runlog::LogLine("   Zwischenstand verweigert");
     } else {
-      WriteCfvResult(slot);
+      WriteCfvResult(slot, false);
       runlog::LogLine("   Zwischenstand zugestellt");
     }
   }

@@ -169,6 +169,13 @@ struct KindControlTexts {
   std::string_view extendWord;  // + name: the subject of the notice of an extension
 };
 
+// Texts of the second call (ballots/second_call.h); the result rules and the objection
+// period name no kind.
+struct KindExtrasTexts {
+  std::string_view secondCallHead;  // first body line of the second call
+  std::string_view secondCallLog;   // + name
+};
+
 struct KindProperties {
   BallotKind kind;
   std::string_view word;  // "CFV"
@@ -209,6 +216,7 @@ struct KindProperties {
   std::uint16_t state::Settings::*openLimitPerSender;
   std::uint16_t state::Settings::*openLimitOthers;
   KindControlTexts control;
+  KindExtrasTexts extras;
 };
 
 namespace kind_detail {
@@ -394,6 +402,8 @@ constexpr KindProperties WordedRow() {
                   .stoppedBy = Say<K>(" hat den CFV abgebrochen!"_cfv),
                   .stopWord = Say<K>("CFV abgebrochen: "_cfv),
                   .extendWord = Say<K>("CFV verlängert: "_cfv)},
+      .extras = {.secondCallHead = Say<K>("Dies ist der zweite Aufruf zu diesem CFV."_cfv),
+                 .secondCallLog = Say<K>(" - Zweiter Aufruf zum CFV veröffentlicht: "_cfv)},
   };
 }
 

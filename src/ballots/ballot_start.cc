@@ -4,9 +4,11 @@
 #include <string>
 
 #include "ballots/ballot_confirmation.h"
+#include "ballots/ballot_extras.h"
 #include "ballots/ballot_store.h"
 #include "ballots/ballot_text.h"
 #include "dates/date_time.h"
+#include "mail/answer_form.h"
 #include "mail/outfile_reader.h"
 #include "runlog/log.h"
 #include "runlog/run_summary.h"
@@ -15,6 +17,22 @@
 #include "text/strings.h"
 
 namespace ballots {
+
+namespace {
+
+// Only a ballot with a second call needs its start day, and it must be in place before the
+// table says the ballot runs.
+bool RecordStartDay(std::size_t slot, const KindProperties& kind) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
+  bool readable = true;
+  BallotExtras extras = ReadExtras(ballot, kind.operations.start, readable);
+  if (!readable) return false;
+  if (extras.secondCallDays == 0) return true;
+  extras.startDay = dates::DayNumber(dates::Today());
+  return StoreExtras(ballot, extras, kind.operations.start);
+}
+
+}  // namespace
 
 void ResolveEndDate(std::size_t slot) {
   dates::Date& end = state::ballotTable[slot].endDate;
@@ -29,8 +47,8 @@ void SetRunning(std::size_t slot) {
   ballot.state = state::BallotState::kRunning;
 }
 
-void RunCfv(std::size_t slot) {
-  state::BallotRecord& ballot = state::ballotTable[slot];
+state::MailRecord PublicationHeads(std::size_t slot) {
+  const state::BallotRecord& ballot = state::ballotTable[slot];
   const KindProperties& kind = PropertiesOf(KindOf(ballot));
   state::MailRecord publication;
   text::Assign(publication.subject, kind.run.publicationSubject);
@@ -38,6 +56,13 @@ void RunCfv(std::size_t slot) {
   publication.followupTo = mail::followupAddress;
   text::Assign(publication.group, ballot.group);
   publication.distribution = ballot.eligibility == state::Eligibility::kLocalUsers ? 'L' : 'N';
+  return publication;
+}
+
+void RunCfv(std::size_t slot) {
+  state::BallotRecord& ballot = state::ballotTable[slot];
+  const KindProperties& kind = PropertiesOf(KindOf(ballot));
+  state::MailRecord publication = PublicationHeads(slot);
   store::BeginMailWithId(publication, ballot.publicationId.view());
   WriteSummaryAndText(slot, kind.operations.run);
   store::EndMail();
@@ -66,6 +91,12 @@ void DoStartCfv(BallotKind kindId, state::MailRecord& mail) {
     store::NextMessageId(replyId);
     const TableCopy before = state::ballotTable;
     SetRunning(slot);
+    if (!RecordStartDay(slot, kind)) {
+      state::ballotTable = before;
+      text::Assign(state::PlaceholderValue(state::Placeholder::kFehler), kNotStored);
+      mail::DoAnswerForm(&mail, kind.templates.error);
+      return;
+    }
     if (!StoreOrRefuse(kind, mail, before, kind.operations.start, ballot.name)) return;
     BeginShortReply(replyId);
     store::WriteMailLine(texts.started);

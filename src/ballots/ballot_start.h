@@ -12,7 +12,8 @@
 namespace ballots {
 
 // "Starte CFV:": with the ballot's key, a created or stopped ballot with items is started;
-// the sender gets one short reply either way.
+// the sender gets one short reply either way. A ballot with a second call has the day of
+// its start recorded in its side file (ballots/ballot_extras.h) before the table is stored.
 // REQUIRES: mail is the mail just read, its body not yet read.
 void DoStartCfv(BallotKind kind, state::MailRecord& mail);
 
@@ -20,6 +21,10 @@ void DoStartCfv(BallotKind kind, state::MailRecord& mail);
 // (ResolveEndDate), the identifier of the publication drawn into publicationId, the state
 // running. A stopped ballot gets a new identifier, as it is published anew.
 void SetRunning(std::size_t slot);
+
+// The heads of the slot's publication: subject "CFV: " + name, so that a reply to it is a
+// vote, follow-up to the daemon, the ballot's board and distribution.
+state::MailRecord PublicationHeads(std::size_t slot);
 
 // Publishes the slot's ballot under its publicationId (subject "CFV: " + name, follow-up to
 // the daemon, the summary and the ballot's text).

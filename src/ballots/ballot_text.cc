@@ -30,6 +30,9 @@ enum class Keyword : std::uint8_t {
   kEligibility,
   kLastVote,
   kRunTime,
+  kRule,
+  kObjection,
+  kSecondCall,
   kNone,
 };
 
@@ -41,7 +44,7 @@ struct KeywordRow {
 };
 
 // In the order in which they are tried.
-constexpr std::array<KeywordRow, 9> kKeywords = {{
+constexpr std::array<KeywordRow, 12> kKeywords = {{
     {Keyword::kKey, "Key:", false},
     {Keyword::kGroup, "Gruppe:", false},
     {Keyword::kQueriesTo, "Rückfragen an:"_cp, true},
@@ -51,6 +54,9 @@ constexpr std::array<KeywordRow, 9> kKeywords = {{
     {Keyword::kEligibility, "Abstimmungsberechtigt:", false},
     {Keyword::kLastVote, "Letzte Stimmabgabe:", false},
     {Keyword::kRunTime, "Laufzeit:", false},
+    {Keyword::kRule, kRuleWord, false},
+    {Keyword::kObjection, kObjectionWord, false},
+    {Keyword::kSecondCall, kSecondCallWord, false},
 }};
 
 // The first word found in the line decides.
@@ -92,6 +98,8 @@ struct Parser {
   bool endSet = false;
   std::size_t itemCount = 0;
   IdentLogBudget logBudget{kind.operations.read};
+  // The rule lines as written, to name one whose items the text turns out not to have.
+  std::array<text::FixedText<256>, kMaxRules> ruleLines{};
 
   Keyword Classify(std::string_view line, std::string_view& value) const {
     for (const KeywordRow& row : kKeywords) {
@@ -220,6 +228,29 @@ struct Parser {
     if (itemCount < state::kBallotItems) text::Assign(ballot.items[itemCount].ident, "");
   }
 
+  // The first line that cannot be used refuses the text, named as it was written.
+  void SetExtra(ExtraKeyword keyword, std::string_view line, std::string_view value) {
+    const std::size_t rule = flags.extras.ruleCount;
+    const std::string_view fault = AddExtra(keyword, value, flags.extras);
+    if (!fault.empty()) {
+      NoteBadExtra(line, fault);
+    } else if (flags.extras.ruleCount > rule) {
+      text::Assign(ruleLines[rule], line);
+    }
+  }
+
+  void NoteBadExtra(std::string_view line, std::string_view fault) {
+    if (flags.badExtra.empty()) text::Assign(flags.badExtra, LineFaultText(line, fault));
+  }
+
+  // Items may follow their rules in the text, so the rules are checked once it is read.
+  void CheckRules() {
+    for (std::size_t i = 0; i < flags.extras.ruleCount; ++i) {
+      const std::string fault = RuleFault(flags.extras.rules[i], ballot);
+      if (!fault.empty()) NoteBadExtra(ruleLines[i].view(), fault);
+    }
+  }
+
   void HandleLine(std::string_view line) {
     std::string_view value;
     switch (Classify(line, value)) {
@@ -250,6 +281,15 @@ struct Parser {
         break;
       case Keyword::kRunTime:
         SetRunTime(line, text::TrimmedView(value));
+        break;
+      case Keyword::kRule:
+        SetExtra(ExtraKeyword::kRule, line, value);
+        break;
+      case Keyword::kObjection:
+        SetExtra(ExtraKeyword::kObjection, line, value);
+        break;
+      case Keyword::kSecondCall:
+        SetExtra(ExtraKeyword::kSecondCall, line, value);
         break;
       case Keyword::kNone:
         FreeLine(line);
@@ -316,6 +356,7 @@ ParseFlags ReadCfv(BallotKind kind, const state::MailRecord& mail, state::Ballot
   mail::BodyReader body = mail::BeginBody();
   for (std::string_view line; body.Next(line);) parser.HandleLine(line);
   parser.logBudget.Finish();
+  parser.CheckRules();
   parser.ApplyDefaults();
   parser.ApplyBoardRule();
   return parser.flags;

@@ -14,6 +14,10 @@
 //                            "Alle" in the line; none gives mausNetUsers
 //   "Letzte Stimmabgabe:"    endDate, a date dd.mm.yyyy
 //   "Laufzeit:"              endDate as a running time: n Tag(e) / Woche(n) / Monat(e)
+//   "Annahme:", "Einspruchsfrist:", "Zweiter Aufruf:"
+//                            the extras of ballots/ballot_extras.h; a line that cannot be
+//                            used, or a rule naming an item the whole text does not have,
+//                            refuses the ballot (badExtra)
 // Only the first valid end of voting counts. Every other line is a free line: it goes to
 // the ballot's text file unchanged, and each "[ID]" in it (1 to 4 characters, blanks at
 // both ends not counted; ballots/item_ident.h) is an item.
@@ -27,6 +31,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ballots/ballot_extras.h"
 #include "ballots/ballot_kind.h"
 #include "fileio/file_io.h"
 #include "state/ballot_table.h"
@@ -47,6 +52,10 @@ struct ParseFlags {
   // Why the first identifier that cannot be an item ("[A,B]", "[*]", "[ ]") cannot be one;
   // the check rejects a ballot with it. Empty when every identifier can.
   text::FixedText<256> badIdent;
+  // The result rules, objection period and second call the text gives.
+  BallotExtras extras;
+  // "#FEHLER" naming the first of their lines that cannot be used; empty when all can.
+  text::FixedText<256> badExtra;
 };
 
 // An endDate holding a running time of days (until the ballot is started).

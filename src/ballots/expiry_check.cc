@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ballots/ballot_extras.h"
 #include "ballots/ballot_kind.h"
 #include "ballots/ballot_mail.h"
 #include "ballots/ballot_store.h"
 #include "ballots/result_report.h"
+#include "ballots/second_call.h"
 #include "dates/date_time.h"
 #include "runlog/log.h"
 #include "runlog/run_summary.h"
@@ -59,6 +61,7 @@ bool Remove(std::size_t slot) {
   runlog::Count(runlog::Tally::kBallotRemoved);
   DeleteBallotFile(kOperation, removed.textFile);
   DeleteBallotFile(kOperation, removed.voteFile);
+  if (!removed.textFile.empty()) DeleteBallotFile(kOperation, ExtrasFileOf(removed));
   return true;
 }
 
@@ -87,6 +90,7 @@ void CheckCfvs() {
       ++slot;
       continue;
     }
+    SendSecondCallIfDue(slot, today);
     // A ballot whose end is not stored is not removed either: its result was never mailed.
     const bool endStored = ballot.state != state::BallotState::kRunning ||
                            todayNumber < EndingDay(ballot) || End(slot, today);

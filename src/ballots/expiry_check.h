@@ -3,7 +3,7 @@
 // back is ended, its result mailed to each of its result recipients and its end announced in
 // its board; a ballot whose end date lies more than 30 days back is removed with its files,
 // whatever its state. A ballot that still holds a running time (never started) is never
-// removed by age.
+// removed by age. A running ballot whose second call is due gets it (ballots/second_call.h).
 #ifndef TALLYRIX_BALLOTS_EXPIRY_CHECK_H_
 #define TALLYRIX_BALLOTS_EXPIRY_CHECK_H_
 

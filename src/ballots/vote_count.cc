@@ -1,5 +1,6 @@
 #include "ballots/vote_count.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -422,6 +423,25 @@ VoterLine CountedLineOf(std::size_t slot, std::string_view sender, std::string_v
              std::string(votes.Texts(line.index).choices)};
   });
   return found;
+}
+
+std::vector<std::string> CountedVoters(std::size_t slot) {
+  const bool omov = IsOmov(state::ballotTable[slot]);
+  CountingArea votes = ReadVotes(slot);
+  const std::span<VoteSortKey> keys = votes.Keys();
+  SortVotes(keys, omov);
+  std::vector<std::string> voters;
+  ForEachVoter(votes, keys, omov, [&](std::span<const VoteSortKey> lines, const auto&) {
+    const VoteSortKey* withdrawal = nullptr;
+    const VoteSortKey* counted = CountedLine(votes, lines, withdrawal);
+    if (counted == nullptr || votes.Texts(counted->index).choices == kNotEntitledVote) return;
+    voters.emplace_back(votes.Texts(counted->index).address);
+  });
+  ReleaseVoteEntries(votes);
+  std::stable_sort(voters.begin(), voters.end(), [](const std::string& a, const std::string& b) {
+    return text::CompareTextNoCase(a, b) < 0;
+  });
+  return voters;
 }
 
 std::int64_t CountVoters(std::size_t slot) {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ballots/counting_area.h"
 #include "text/fixed_text.h"
@@ -90,6 +91,11 @@ struct VoterLine {
   std::string vote;
 };
 VoterLine CountedLineOf(std::size_t slot, std::string_view sender, std::string_view box);
+
+// The voters whose line the count takes is a vote, valid or invalid (neither a withdrawal
+// nor the line of a sender not entitled), each by the address of that line, in alphabetical
+// order (letter case ignored), read from the slot's vote file.
+std::vector<std::string> CountedVoters(std::size_t slot);
 
 // The voters of the slot's vote file as CountVotes takes them (CountStatistics::voters),
 // found without counting, so that nothing is written; -1 when the vote file cannot be read.

@@ -41,6 +41,8 @@ inline constexpr std::uint16_t kFlagOmov = 1u << 0;
 inline constexpr std::uint16_t kFlagPersonenwahl = 1u << 1;
 // The ballot is a CFO, not a CFV.
 inline constexpr std::uint16_t kFlagCfo = 1u << 2;
+// The second call of the ballot has been published; it never comes twice.
+inline constexpr std::uint16_t kFlagSecondCallSent = 1u << 3;
 
 inline constexpr std::uint16_t kVotesNotGiven = 65535;
 // An endDate of year 9999, month 99 holds a running time in days instead of a date.

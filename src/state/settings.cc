@@ -91,6 +91,7 @@ constexpr std::array<SettingKey, kSettingKeys> kSettings = {{
     BooleanKey("AllowListALs", &Settings::allowListAls, false),
     BooleanKey("AllowPreview", &Settings::allowPreview, false),
     BooleanKey("FollowupToPoster", &Settings::followupToPoster, true),
+    BooleanKey("ResultStatistics", &Settings::resultStatistics, false),
     TextKey("Signature", Field<&Settings::signature>,
             "<Diese Nachricht wurde automatisch erzeugt>"),
     TextKey("HelpListCommand", Field<&Settings::helpListCommand>, "Hilfeliste"),

@@ -23,6 +23,7 @@ struct Settings {
   bool allowListAls = false;
   bool allowPreview = false;
   bool followupToPoster = false;
+  bool resultStatistics = false;
   text::FixedText<256> signature;
   text::FixedText<256> helpListCommand;
   text::FixedText<256> helpListText;
@@ -90,7 +91,7 @@ struct SettingKey {
   bool defaultIsTmp = false;  // the default is the value of the environment variable TMP
 };
 
-inline constexpr std::size_t kSettingKeys = 40;
+inline constexpr std::size_t kSettingKeys = 41;
 // Every key, in the order in which ReadSettings reads them.
 extern const std::array<SettingKey, kSettingKeys> kSettings;
 
