@@ -202,8 +202,9 @@ class StopTest : public BallotBoxTest {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(log.back().starts_with(" schließe Logfile ")) << log.back();
     const std::string& stop = log.front();
-    if (stop == " - Outfile gelesen") {
-      // The stop came after the log was closed: the run had stored everything.
+    if (stop.starts_with(" - Zusammenfassung: ")) {
+      // The stop came after the log was closed (its summary is the run's last line before
+      // the closing one): the run had stored everything.
       for (const std::string& name : kStateFiles) {
         EXPECT_TRUE(box.ReadBytes(name) == new_.at(name)) << name;
       }
