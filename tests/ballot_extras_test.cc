@@ -24,10 +24,6 @@ std::size_t IndexOf(const Lines& lines, const std::string& line) {
   return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
 }
 
-bool Contains(const Lines& lines, const std::string& line) {
-  return IndexOf(lines, line) < lines.size();
-}
-
 std::string VoteLine(const std::string& day, const std::string& voter, const std::string& vote) {
   return day + " 10:00:00 | " + voter + " | " + vote;
 }

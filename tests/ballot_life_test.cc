@@ -22,15 +22,6 @@ namespace {
 
 const std::string kKey = "Key: GEHEIMSCHLUESSEL";
 
-std::string Padded(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // A running CFV "name" published as 77@TEST, whose result goes to an address and a board.
 state::BallotRecord Ballot(std::string_view name, state::BallotState s, dates::Date endDate) {
   state::BallotRecord ballot = SampleBallot(name, "77@TEST");

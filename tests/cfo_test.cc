@@ -17,10 +17,6 @@
 namespace program_test {
 namespace {
 
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // Box TEST with the paying local user Lea Lokal and Paul Pleite, who does not pay.
 class CfoTest : public BallotBoxTest {
  protected:

@@ -18,15 +18,6 @@ namespace {
 
 const std::string kKey = "Key: ZAEHLUNG";
 
-std::string Padded(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // A result line of a normal count: the identifier, the votes in six characters, the
 // percentage in six with one decimal.
 std::string ResultLine(const std::string& ident, int votes, const std::string& percent) {

@@ -18,15 +18,6 @@ namespace {
 
 const std::string kStamp = "14.03.2024 10:00:00 | ";
 
-std::string Padded(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 class OwnVoteBox : public BallotBoxTest {
  protected:
   void SetUp() override {

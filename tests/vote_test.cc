@@ -32,11 +32,6 @@ const std::map<std::string, std::string> kOutcomes = {
 
 const std::string kStamp = "15.03.2024 09:00:00 | ";
 
-std::string Padded(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
 // The vote line of a ballot without box column.
 std::string VoteLine(const std::string& sender, const std::string& vote) {
   return Padded(kStamp + sender, 70) + " | " + vote;

@@ -21,18 +21,9 @@ const std::string kVera = "Vera Votum @ XY1";
 const std::string kWim = "Wim Wahl @ XY2";
 const std::string kKey = "Key: GEHEIMSCHLUESSEL";
 
-std::string Padded(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
 // The vote line of a ballot without box column.
 std::string VoteLine(const std::string& stamp, const std::string& sender, const std::string& vote) {
   return Padded(stamp + " | " + sender, 70) + " | " + vote;
-}
-
-bool Contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 // The last voting day of every ballot here is 04.03.2024; its result goes to Anna @ TEST
