@@ -1,8 +1,11 @@
 #include "gateway/address_lists.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <fstream>
 
+#include "state/mausvar_record.h"
 #include "text/cp437.h"
 #include "text/strings.h"
 
@@ -184,6 +187,30 @@ const Board* BoardByName(const AddressLists& lists, std::string_view board) {
 bool IsAllowed(const AddressLists& lists, std::string_view address) {
   const std::string key = WithLowerDomain(address);
   return std::find(lists.allowed.begin(), lists.allowed.end(), key) != lists.allowed.end();
+}
+
+bool BoxNameFor(const std::string& boxNameOption, const std::string& boxDir, std::string& name,
+                std::string& error) {
+  if (!boxNameOption.empty()) {
+    name = boxNameOption;
+    return true;
+  }
+  const char* mausPath = std::getenv("MAUSPATH");
+  std::string path = mausPath != nullptr && *mausPath != '\0' ? mausPath : boxDir;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += "MAUSVAR.DAT";
+  std::array<char, state::kMausVarSize> bytes{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(bytes.data(), bytes.size())) {
+    error = path + ": cannot be read; --box-name NAME gives the box's name";
+    return false;
+  }
+  name = std::string(state::DecodeMausVarBoxName(bytes));
+  if (name.empty()) {
+    error = path + ": holds no box name; --box-name NAME gives it";
+    return false;
+  }
+  return true;
 }
 
 std::string BoxAddressOf(const Member& member, std::string_view boxName) {

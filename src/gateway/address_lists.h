@@ -48,6 +48,11 @@ const Member* MemberByName(const AddressLists& lists, std::string_view name);
 const Board* BoardByName(const AddressLists& lists, std::string_view board);
 bool IsAllowed(const AddressLists& lists, std::string_view address);
 
+// The box's name: --box-name, else the name in MAUSVAR.DAT of the directory that MAUSPATH
+// names, else of boxDir. False with a reason when neither gives one.
+bool BoxNameFor(const std::string& boxNameOption, const std::string& boxDir, std::string& name,
+                std::string& error);
+
 // How the daemon sees a member: "Vorname Nachname @ BOX".
 std::string BoxAddressOf(const Member& member, std::string_view boxName);
 
