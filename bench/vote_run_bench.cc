@@ -1,25 +1,23 @@
 // A whole run of the built tallyrix over an OUTFILE of vote mails for one running CFV in
 // the sample box, each vote recorded in the vote file and answered from V_VOTEOK.TXT,
-// measured against vote_floor, the I/O such a run cannot avoid, in the same benchmark run.
-// Prints the best of several runs of each (interleaved, so that both see the same machine)
-// and their ratio.
+// against its floor vote_floor, plain and lean (floor_io.h), in the same benchmark run.
+// Prints the median times of interleaved rounds, wall clock with the child process, and
+// tallyrix's ratio to each floor.
 //
-//   vote_run_bench [mails]   (default 16000)
+//   vote_run_bench [--rounds N] [--box DIR] [mails]   (default 16000)
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/bench_box.h"
 #include "bench/outfile_gen.h"
-#include "bench/timed_run.h"
-#include "tests/support/scoped_temp_dir.h"
+#include "bench/side_by_side.h"
 
 namespace {
 
-constexpr int kRepetitions = 5;
 constexpr const char* kVoteFile = "QZ_CFV00.VOT";
 
 // The running CFV "Wahl" for MausNet users, with the items JA and NEIN.
@@ -27,52 +25,33 @@ std::string Datafile() {
   return bench::DatafileOf({bench::RunningBallot("Wahl", 0, "BENCHSCHLUESSEL", {"JA", "NEIN"})});
 }
 
-// Each run begins with an empty vote file and no log.
-void Prepare(const testing_support::ScopedTempDir& box, const std::string& datafile) {
-  box.Write("TALLYRIX.DAT", datafile);
-  box.Write(kVoteFile, "");
-  std::filesystem::remove(box.Join("TALLYRIX.LOG"));
-  std::filesystem::remove(box.Join("INFILE.TXT"));
-}
-
-std::size_t LinesOf(const std::string& bytes) {
-  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+std::size_t LinesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<std::size_t>(
+      std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t mails = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16000;
-  testing_support::ScopedTempDir box;
-  std::filesystem::copy(std::string(TALLYRIX_SOURCE_DIR) + "/examples/box", box.path(),
-                        std::filesystem::copy_options::recursive);
-  box.Write("OUTFILE.TXT", bench::VoteOutfile(mails, "Wahl"));
-  const std::string datafile = Datafile();
-
-  double program = 1e9;
-  double floor = 1e9;
-  for (int i = 0; i < kRepetitions; ++i) {
-    Prepare(box, datafile);
-    const double t = bench::TimedRun(box.path(), {TALLYRIX_BINARY, "/q"});
-    if (t < 0 || LinesOf(box.Read(kVoteFile)) != mails) {
-      std::fputs("tallyrix failed or did not record every vote\n", stderr);
-      return 1;
-    }
-    program = std::min(program, t);
-
-    Prepare(box, datafile);
-    const double f =
-        bench::TimedRun(box.path(), {VOTE_FLOOR_BINARY, "OUTFILE.TXT", "TEMPLATE/V_VOTEOK.TXT",
-                                     kVoteFile, "INFILE.TXT", "TALLYRIX.LOG"});
-    if (f < 0) {
-      std::fputs("vote_floor failed\n", stderr);
-      return 1;
-    }
-    floor = std::min(floor, f);
-  }
-  std::printf("%zu vote mails, best of %d runs each\n", mails, kRepetitions);
-  std::printf("tallyrix   %9.1f ms\n", program * 1e3);
-  std::printf("vote_floor %9.1f ms\n", floor * 1e3);
-  std::printf("ratio      %9.2f\n", program / floor);
-  return 0;
+  bench::BenchArgs args;
+  if (!bench::ParseBenchArgs(argc, argv, args)) return 2;
+  const std::size_t mails = args.mails.empty() ? 16000 : args.mails.front();
+  bench::Box box;
+  if (!bench::MakeSampleBox(box, args, TALLYRIX_SOURCE_DIR)) return 1;
+  const std::string dir = box.dir;
+  bench::WriteFile(dir + "/OUTFILE.TXT", bench::VoteOutfile(mails, "Wahl"));
+  // Each run begins with the ballot's data file, an empty vote file and no log or INFILE.
+  const auto prepare = [dir, datafile = Datafile()] {
+    bench::WriteFile(dir + "/TALLYRIX.DAT", datafile);
+    bench::WriteFile(dir + "/" + kVoteFile, "");
+    for (const char* name : {"/INFILE.TXT", "/TALLYRIX.LOG"}) std::filesystem::remove(dir + name);
+  };
+  const auto recorded = [dir, mails] { return LinesOf(dir + "/" + kVoteFile) == mails; };
+  const bench::Contestant program = {"tallyrix", {TALLYRIX_BINARY, "/q"}, prepare, recorded};
+  const std::vector<bench::Contestant> all = bench::ProgramAndFloors(
+      dir, program, VOTE_FLOOR_BINARY,
+      {"OUTFILE.TXT", "TEMPLATE/V_VOTEOK.TXT", kVoteFile, "INFILE.TXT", "TALLYRIX.LOG"}, mails,
+      recorded);
+  return bench::RunSideBySide(args, dir, all, std::to_string(mails) + " vote mails");
 }
