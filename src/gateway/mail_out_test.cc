@@ -395,6 +395,30 @@ TEST_F(MailOut, SendmailGetsTheAddressAsItsArgumentAndAResumedDeliverySendsOnlyT
   EXPECT_FALSE(dir.Exists("UNSENT/QZAAAAAA03-2"));
 }
 
+TEST_F(MailOut, AMailThatCannotGoOrBeRecordedIsNotMarkedAndStopsNothingElse) {
+  const std::vector<Part> parts = {P("QZAAAAAA00", kIncoming, "", "Anna Adler @ XY1", "eins"),
+                                   P("QZAAAAAA01", kIncoming, "", "fremd@x.example", "zwei")};
+  // An outbox that is a plain file cannot take anything.
+  dir.Write("outbox", "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Deliver(parts), 1);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("QZAAAAAA00: not sent now to anna@example.org: "), std::string::npos);
+  EXPECT_NE(errors.find("QZAAAAAA01: not sent now to fremd@x.example: "), std::string::npos);
+  std::filesystem::remove(dir.Join("outbox"));
+  EXPECT_EQ(DeliverInfile(options, lists, "XY1", dir.Join("INFILE.DAT"), SideLedger()), 0);
+  EXPECT_EQ(Outbox(options.outbox).size(), 2u);
+
+  // A ledger that cannot record the first mail: nothing else goes, so that a retry sends
+  // at most that one again.
+  std::filesystem::remove_all(dir.Join("outbox"));
+  const DeliveryLedger broken{[](std::size_t) { return false; }, [](std::size_t) { return false; }};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(DeliverInfile(options, lists, "XY1", dir.Join("INFILE.DAT"), broken), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be recorded"), std::string::npos);
+  EXPECT_EQ(Outbox(options.outbox).size(), 1u);
+}
+
 TEST_F(MailOut, TheSideFileCountsOnlyForItsOwnInfile) {
   const std::string path = dir.Join("INFILE.DAT");
   DeliveryLedger ledger = SideFileLedger(path, "first");
