@@ -31,7 +31,10 @@ std::string EncodedWords(const std::string& utf8) {
   std::size_t start = 0;
   while (start < utf8.size()) {
     std::size_t end = std::min(start + 39, utf8.size());
-    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    while (end > start + 1 && end < utf8.size() &&
+           (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+      --end;
+    }
     gchar* base64 =
         g_base64_encode(reinterpret_cast<const guchar*>(utf8.data() + start), end - start);
     raw += " =?UTF-8?B?" + std::string(base64) + "?=\n";
