@@ -78,13 +78,25 @@ bool IsDotAtom(std::string_view s) {
   return true;
 }
 
+// A host name: labels of letters, digits and "-", joined by ".".
+bool IsHostName(std::string_view s) {
+  if (s.empty() || s.front() == '.' || s.back() == '.' || s.find("..") != s.npos) return false;
+  for (const char c : s) {
+    if (c != '.' && c != '-' && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
+        !(c >= '0' && c <= '9')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Only a plain local-part@domain, both dot-atoms, can travel through the box and back:
-// no quoted local part, no blank or control character, no domain literal, nothing beyond
-// ASCII, and no more than the daemon keeps.
+// no quoted local part, no blank or control character, a host name for a domain (no
+// domain literal), nothing beyond ASCII, and no more than the daemon keeps.
 bool IsPlainAddress(std::string_view address, std::string& reason) {
   const std::size_t at = address.rfind('@');
   if (at == std::string_view::npos || !IsDotAtom(address.substr(0, at)) ||
-      !IsDotAtom(address.substr(at + 1))) {
+      !IsHostName(address.substr(at + 1))) {
     reason = "From: address '" + Printable(address) + "' is no plain local-part@domain";
     return false;
   }
@@ -427,7 +439,7 @@ MessageFate ConvertMessage(const GatewayOptions& options, const AddressLists& li
                   Printable(options.authservId) + " shows a pass for " + domain;
     return fate;
   }
-  std::string boxSender = sender;
+  std::string boxSender = sender;  // ASCII, and so CP437 too
   if (const Member* member = MemberByAddress(lists, sender)) {
     boxSender = BoxAddressOf(*member, boxName);
   } else if (SameAsciiNoCase(domain, boxName)) {
@@ -443,7 +455,7 @@ MessageFate ConvertMessage(const GatewayOptions& options, const AddressLists& li
     AppendLine(outfile, 'I',
                HeadValueToCp437("<" + std::string(messageId) + ">").substr(0, kMaxHeadValue));
   }
-  AppendLine(outfile, 'V', HeadValueToCp437(boxSender).substr(0, kMaxHeadValue));
+  AppendLine(outfile, 'V', boxSender.substr(0, kMaxHeadValue));
   AppendLine(outfile, 'A', HeadValueToCp437(options.from).substr(0, kMaxHeadValue));
   AppendLine(outfile, 'W',
              HeadValueToCp437(subject != nullptr ? subject : "").substr(0, kMaxHeadValue));
