@@ -1,9 +1,11 @@
 #include "gateway/mail_in.h"
 
 #include <gmime/gmime.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -259,17 +261,34 @@ bool IsLatin1Name(std::string_view charset) {
          c == "latin-1" || c == "l1" || c == "us-ascii" || c == "ascii" || c == "cp819";
 }
 
-std::string Converted(const std::string& bytes, const char* fromCharset) {
-  GMimeFilter* filter = g_mime_filter_charset_new(fromCharset, "UTF-8");
-  if (filter == nullptr) return {};
-  GPtr<GMimeStream> out(g_mime_stream_mem_new());
-  GPtr<GMimeStream> filtered(g_mime_stream_filter_new(out.get()));
-  g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter);
-  g_object_unref(filter);
-  g_mime_stream_write(filtered.get(), bytes.data(), bytes.size());
-  g_mime_stream_flush(filtered.get());
-  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
-  return std::string(reinterpret_cast<const char*>(array->data), array->len);
+// The bytes converted from the charset to UTF-8; a byte sequence that is no character of
+// the charset becomes U+FFFD, and so a visible "?", where a filter would drop it. False
+// when the charset is unknown.
+bool Converted(const std::string& bytes, const char* fromCharset, std::string& utf8) {
+  // Plain iconv: GMime's own opener stands in another charset for one it does not know.
+  iconv_t cd = iconv_open("UTF-8", g_mime_charset_iconv_name(fromCharset));
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  utf8.clear();
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
+    utf8.append(buffer, static_cast<std::size_t>(out - buffer));
+    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      utf8 += "\xEF\xBF\xBD";  // EILSEQ, or EINVAL: a sequence cut off at the end
+      ++in;
+      --inLeft;
+    }
+  }
+  char* out = buffer;
+  std::size_t outLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &out, &outLeft);
+  utf8.append(buffer, static_cast<std::size_t>(out - buffer));
+  iconv_close(cd);
+  return true;
 }
 
 // The text of a part in UTF-8: transfer encoding undone, charset converted. Text in a
@@ -287,12 +306,13 @@ std::string TextOf(GMimePart* part) {
   if (IsUtf8Name(charset) || ((charset.empty() || IsLatin1Name(charset)) && IsUtf8(bytes))) {
     return bytes;
   }
-  if (!charset.empty() && !IsLatin1Name(charset)) {
-    std::string text = Converted(bytes, charset.c_str());
-    if (!text.empty() || bytes.empty()) return text;
-    if (IsUtf8(bytes)) return bytes;
+  std::string text;
+  if (!charset.empty() && !IsLatin1Name(charset) && Converted(bytes, charset.c_str(), text)) {
+    return text;
   }
-  return Converted(bytes, "windows-1252");
+  // Where even that is missing, the bytes that are no UTF-8 come through as "?".
+  if (IsUtf8(bytes) || !Converted(bytes, "WINDOWS-1252", text)) return bytes;
+  return text;
 }
 
 struct Leaf {

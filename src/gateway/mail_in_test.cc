@@ -133,6 +133,45 @@ TEST_F(MailInTest, RealWorldMessagesBecomeOutfileMails) {
   }
 }
 
+struct CharsetCase {
+  const char* contentType;
+  const char* encoding;
+  std::string_view body;
+  const char* line;  // UTF-8
+};
+
+TEST_F(MailInTest, BodiesAreReadInTheirCharset) {
+  using namespace std::string_view_literals;
+  const CharsetCase cases[] = {
+      {"text/plain; charset=windows-1252", "8bit", "\x84Gr\xFC\xDF\x93 \x80 \x81"sv,
+       "\"Grüß\" EUR ?"},
+      // Undefined in Windows-1252, and so shown, not dropped.
+      {"text/plain; charset=iso-8859-15", "8bit", "5 \xA4"sv, "5 EUR"},
+      // Labelled Latin-1, used as Windows-1252.
+      {"text/plain; charset=iso-8859-1", "quoted-printable", "=93ja=94 =E4"sv, "\"ja\" ä"},
+      // Labelled Latin-1, but UTF-8.
+      {"text/plain; charset=iso-8859-1", "8bit", "\xC3\xA4"sv, "ä"},
+      // No charset and no UTF-8: Windows-1252 ("Ã¤" then transliterated).
+      {"text/plain", "8bit", "\xE4 \xC3\xA4"sv, "ä A?"},
+      {"text/plain; charset=x-unbekannt", "8bit", "\xE4"sv, "ä"},
+      {"text/plain; charset=koi8-r", "8bit", "\xF0\xD2\xC9\xD7\xC5\xD4"sv, "??????"},
+      {"text/plain; charset=utf-8", "base64", "w6RiYwpkZQ=="sv, "äbc"},
+      {"text/plain; charset=utf-8", "8bit", "kaputt \xC3("sv, "kaputt ?("},
+      {"text/plain; charset=utf-16le", "base64", "5AAgAKwg"sv, "ä EUR"},
+  };
+  options.trustUnauthenticated = true;
+  options.authservId.clear();
+  for (const CharsetCase& c : cases) {
+    SCOPED_TRACE(c.contentType + std::string(" ") + c.encoding);
+    const Lines out = Convert({Message(
+        "m", "From: a@x.de\nMIME-Version: 1.0\nContent-Type: " + std::string(c.contentType) +
+                 "\nContent-Transfer-Encoding: " + c.encoding + "\n\n" + std::string(c.body) +
+                 "\n")});
+    ASSERT_GE(out.size(), 6u);
+    EXPECT_EQ(out[5], std::string(":") + c.line);
+  }
+}
+
 TEST_F(MailInTest, LongLinesAreWrappedIntoBodyLines) {
   Lines lines = ConvertFile("long_line.eml");
   ASSERT_GE(lines.size(), 9u);
