@@ -92,9 +92,9 @@ bool IsHostName(std::string_view s) {
   return true;
 }
 
-// Only a plain local-part@domain, both dot-atoms, can travel through the box and back:
-// no quoted local part, no blank or control character, a host name for a domain (no
-// domain literal), nothing beyond ASCII, and no more than the daemon keeps.
+// Only a plain local-part@domain (a dot-atom, "@", a host name) travels through the box
+// and back: no quoted local part, no blank or control character, no domain literal,
+// nothing beyond ASCII, and no more than the daemon keeps.
 bool IsPlainAddress(std::string_view address, std::string& reason) {
   const std::size_t at = address.rfind('@');
   if (at == std::string_view::npos || !IsDotAtom(address.substr(0, at)) ||
@@ -253,8 +253,9 @@ bool IsUtf8Name(std::string_view charset) {
   return c == "utf-8" || c == "utf8";
 }
 
-// Mail labelled ISO-8859-1 or US-ASCII is often Windows-1252 in fact (quotes, "€"), and
-// Windows-1252 is a superset of both where it matters, so they are read as Windows-1252.
+// Mail labelled ISO-8859-1 or US-ASCII is often Windows-1252 in fact (quotes, "€"), or
+// UTF-8. Windows-1252 holds both labels' printable characters, so such text is read as
+// UTF-8 when it is well-formed UTF-8, else as Windows-1252.
 bool IsLatin1Name(std::string_view charset) {
   const std::string c = AsciiLower(charset);
   return c == "iso-8859-1" || c == "iso8859-1" || c == "iso_8859-1" || c == "latin1" ||
