@@ -159,6 +159,38 @@ std::vector<std::string> BodyToCp437Lines(std::string_view utf8, std::size_t max
   return lines;
 }
 
+std::string Unflowed(std::string_view text, bool delSp) {
+  std::string out;
+  std::size_t openDepth = std::string::npos;  // quote depth of a paragraph still open
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t depth = std::min(line.find_first_not_of('>'), line.size());
+    std::string_view content = line.substr(depth);
+    if (!content.empty() && content.front() == ' ') content.remove_prefix(1);
+    const bool soft = !content.empty() && content.back() == ' ' && content != "-- ";
+    if (openDepth != std::string::npos && openDepth != depth) out.push_back('\n');
+    if (openDepth != depth) {
+      out.append(depth, '>');
+      if (depth > 0) out.push_back(' ');
+    }
+    if (soft && delSp) content.remove_suffix(1);
+    out += content;
+    if (soft) {
+      openDepth = depth;
+    } else {
+      out.push_back('\n');
+      openDepth = std::string::npos;
+    }
+  }
+  if (openDepth != std::string::npos) out.push_back('\n');
+  return out;
+}
+
 bool IsUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {

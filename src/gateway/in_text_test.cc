@@ -65,6 +65,23 @@ TEST(InText, BodiesAreSplitAtEveryLineEndAndWrapped) {
   EXPECT_EQ(lines[2].size(), 2500 - 2 * kMaxBodyText);
 }
 
+TEST(InText, FlowedTextGetsItsLinesBack) {
+  const char* flowed =
+      "Auswertung an: Anna Beispiel @ DEMO, \r\n"
+      "MAUS.INFO\r\n"
+      " >nicht zitiert\r\n"
+      "> Zitat, \r\n"
+      ">  weiter\r\n"
+      ">> tiefer \r\n"
+      "eben\r\n"
+      "-- \r\n"
+      "Anna \r\n";
+  EXPECT_EQ(Unflowed(flowed, false),
+            "Auswertung an: Anna Beispiel @ DEMO, MAUS.INFO\n>nicht zitiert\n> Zitat,  weiter\n"
+            ">> tiefer \neben\n-- \nAnna \n");
+  EXPECT_EQ(Unflowed("ab \ncd\n", true), "abcd\n");
+}
+
 TEST(InText, HtmlBecomesItsReadableText) {
   const TextCase cases[] = {
       {"<div dir=\"ltr\">Ich w&auml;hle [JA].<br><br>Gru&szlig;</div>", "Ich wähle [JA].\n\nGruß"},
