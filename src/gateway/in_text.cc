@@ -253,6 +253,15 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
+// Where the lower-case word first stands in text from `from` on, ignoring letter case; the
+// end of the text when nowhere.
+std::size_t FindNoCase(std::string_view text, std::string_view lowerWord, std::size_t from) {
+  for (std::size_t i = from; i + lowerWord.size() <= text.size(); ++i) {
+    if (LowerAscii(text.substr(i, lowerWord.size())) == lowerWord) return i;
+  }
+  return text.size();
+}
+
 bool BreaksLine(std::string_view tag) {
   static constexpr std::array<std::string_view, 17> kBlocks = {
       "br", "p",  "div", "tr", "li",    "h1",         "h2",  "h3", "h4",
@@ -288,10 +297,10 @@ std::string HtmlToText(std::string_view html) {
       if (closing) tag.remove_prefix(1);
       const std::size_t nameEnd = tag.find_first_of(" \t\r\n/");
       const std::string name = LowerAscii(tag.substr(0, nameEnd));
-      if ((name == "script" || name == "style") && !closing && tag.back() != '/') {
-        // Their content is no text; skip to the closing tag.
-        const std::size_t close = LowerAscii(html.substr(i)).find("</" + name);
-        i = close == std::string::npos ? html.size() : i + close;
+      if ((name == "script" || name == "style" || name == "title") && !closing &&
+          tag.back() != '/') {
+        // Their content is no text of the mail; skip to the closing tag.
+        i = FindNoCase(html, "</" + name, i);
         continue;
       }
       if (BreaksLine(name)) breakLine(name == "br");

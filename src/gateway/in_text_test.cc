@@ -86,7 +86,10 @@ TEST(InText, HtmlBecomesItsReadableText) {
   const TextCase cases[] = {
       {"<div dir=\"ltr\">Ich w&auml;hle [JA].<br><br>Gru&szlig;</div>", "Ich wähle [JA].\n\nGruß"},
       {"<p>eins</p>\n  <p>zwei   drei</p>", "eins\nzwei drei"},
-      {"<style>p{x:y}</style><SCRIPT>alert('<p>')</SCRIPT>Text<!-- <p>kommentar -->!", "Text!"},
+      {"<!DOCTYPE html><html><head><title>Betreff</title><style>p{x:y}</style></head>"
+       "<SCRIPT>alert('<p>')</SCRIPT>Text<!-- <p>kommentar -->!",
+       "Text!"},
+      {"<script>kein Ende", ""},
       {"&lt;b&gt; &amp;amp; &#8364; &#x263A; &unbekannt; & allein",
        "<b> &amp; € ☺ &unbekannt; & allein"},
       {"<ul><li>a</li><li>b</li></ul>", "a\nb"},
