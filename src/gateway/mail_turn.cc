@@ -53,8 +53,8 @@ bool CommitRun(const Turn& turn, const RunList& list) {
 
 bool RunWasWhole(const Turn& turn) {
   std::string console;
-  return PathExists(turn.InBox(kTurnInfile)) &&
-         ReadWholeFile(turn.InBox(kTurnConsole), console) && RunEndedWhole(console);
+  return PathExists(turn.InBox(kTurnInfile)) && ReadWholeFile(turn.InBox(kTurnConsole), console) &&
+         RunEndedWhole(console);
 }
 
 // The run of an earlier turn that ended before its commit: committed when it ended whole,

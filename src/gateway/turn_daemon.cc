@@ -33,8 +33,7 @@ void WriteRaw(int fd, std::string_view text) {
 }
 
 [[noreturn]] void ExecDaemon(const std::string& program, const std::string& box,
-                             const std::vector<std::string>& arguments, int consoleFd,
-                             int keepFd) {
+                             const std::vector<std::string>& arguments, int consoleFd, int keepFd) {
   if (::dup2(consoleFd, STDOUT_FILENO) < 0 || ::dup2(consoleFd, STDERR_FILENO) < 0) _exit(127);
   if (keepFd >= 0) ::fcntl(keepFd, F_SETFD, 0);
   if (::chdir(box.c_str()) != 0) {

@@ -25,8 +25,7 @@ TurnLockOutcome TryLock(int fd) {
 }
 
 bool SetMark(const std::string& box) {
-  const int fd =
-      ::open(InBox(box, kTurnMarkFile).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(InBox(box, kTurnMarkFile).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);
   return true;

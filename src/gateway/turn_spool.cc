@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <set>
 
@@ -90,12 +90,11 @@ bool CommitToSpool(const std::string& box, const std::string& id, const std::str
                    const std::string& runListPath, std::string& error) {
   const std::string spool = SpoolOf(box);
   const std::string temp = spool + "/.new-" + id;
-  const bool made = MakeDirectory(spool) && RemoveTree(temp) && MakeDirectory(temp) &&
-                    SyncPath(infile) &&
-                    ::link(infile.c_str(), (temp + "/" + kEntryInfile).c_str()) == 0 &&
-                    ::link(runListPath.c_str(), (temp + "/" + kEntryNames).c_str()) == 0 &&
-                    SyncPath(temp) && ::rename(temp.c_str(), (spool + "/" + id).c_str()) == 0 &&
-                    SyncPath(spool);
+  const bool made =
+      MakeDirectory(spool) && RemoveTree(temp) && MakeDirectory(temp) && SyncPath(infile) &&
+      ::link(infile.c_str(), (temp + "/" + kEntryInfile).c_str()) == 0 &&
+      ::link(runListPath.c_str(), (temp + "/" + kEntryNames).c_str()) == 0 && SyncPath(temp) &&
+      ::rename(temp.c_str(), (spool + "/" + id).c_str()) == 0 && SyncPath(spool);
   if (!made) {
     error = "cannot commit the run to " + spool + ": " + std::strerror(errno);
     RemoveTree(temp);

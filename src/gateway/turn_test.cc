@@ -1,0 +1,199 @@
+// The turn of "tallyrix-mail run": what decides that a daemon's run ended whole, the lists
+// of the spool, the lock with its mark, and turns that end badly (an aborted daemon run, a
+// killed turn, an interrupted delivery) followed by one that ends well.
+#include "gateway/mail_turn.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gateway/turn_daemon.h"
+#include "gateway/turn_lock.h"
+#include "gateway/turn_spool.h"
+#include "gateway/turn_test_box.h"
+
+namespace gateway {
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+TEST(TurnDaemon, ARunEndedWholeOnlyWithItsStatusAndBothLines) {
+  const std::string read = " - Outfile gelesen\r\n";
+  const std::string closed = " schließe Logfile 01.03.2024  10:00:01\r\n";
+  const struct {
+    std::string console;
+    bool whole;
+  } cases[] = {
+      {read + closed + "\ntallyrix-mail: exit status 0\n", true},
+      {read + closed, true},  // a turn killed before it stored the status
+      {read + closed + "\ntallyrix-mail: exit status 128\n", false},
+      {read + closed + "\ntallyrix-mail: signal 15\n", false},
+      {" * Programmabbruch: Konnte Outfile 'GWOUT.TXT' nicht öffnen!\n" + closed +
+           "tallyrix-mail: exit status 0\n",
+       false},
+      {read + " * Programmabbruch: Abbruch durch Signal SIGTERM: 3 Mails\n" + closed, false},
+      {closed + "tallyrix-mail: exit status 0\n", false},
+      {read + "tallyrix-mail: exit status 0\n", false},
+      {" < MId: x  - Outfile gelesen\n" + closed + "tallyrix-mail: exit status 0\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunEndedWhole(c.console), c.whole) << c.console;
+}
+
+TEST(TurnSpool, ARunListKeepsNamesAndReasonsAndATornOneIsRefused) {
+  const RunList list{"0001-7", {{"1.host:2,", ""}, {"2.host", "List-Id:\tfrom a list\n"}}};
+  const std::string text = FormatRunList(list);
+  RunList back;
+  ASSERT_TRUE(ParseRunList(text, back));
+  EXPECT_EQ(back.id, "0001-7");
+  ASSERT_EQ(back.messages.size(), 2u);
+  EXPECT_EQ(back.messages[0].name, "1.host:2,");
+  EXPECT_EQ(back.messages[0].reason, "");
+  EXPECT_EQ(back.messages[1].reason, "List-Id: from a list ");
+  EXPECT_FALSE(ParseRunList(text.substr(0, text.size() - 1), back));
+  EXPECT_FALSE(ParseRunList("", back));
+}
+
+// A daemon of a shell script: it tells every run in a file, answers nothing and ends whole.
+// In its first run it takes a second message into the inbox and starts a second turn, which
+// finds the turn's lock held (the daemon holds it too) and leaves the mark.
+TEST(Turn, AHeldLockLeavesAMarkAndTheHolderStartsAgain) {
+  TurnTestBox box;
+  box.Deliver("1.test", "anna@example.org", "Hilfe");
+  {
+    TurnLock held;
+    ASSERT_EQ(TakeTurnLock(box.box(), held), TurnLockOutcome::kTaken);
+    EXPECT_EQ(box.Turn(), 0) << box.Stderr();
+    EXPECT_TRUE(TurnMarkSet(box.box()));
+    EXPECT_EQ(box.InNew(), std::vector<std::string>{"1.test"});
+    EXPECT_FALSE(std::filesystem::exists(box.box() + "/" + kTurnConsole));
+    CloseTurnLock(held);
+  }
+  const std::string runs = box.Join("runs");
+  box.dir().Write("second.eml", "From: bert@example.org\nSubject: Hilfe\n\n");
+  box.dir().Write("daemon",
+                  "#!/bin/sh\n"
+                  "echo \"run $*\" >> " +
+                      runs +
+                      "\n"
+                      "if [ ! -e " +
+                      box.Join("second-done") +
+                      " ]; then\n"
+                      "  touch " +
+                      box.Join("second-done") +
+                      "\n"
+                      "  cp " +
+                      box.Join("second.eml") + " " + box.inbox() +
+                      "/new/2.test\n"
+                      "  " TALLYRIX_MAIL_BINARY " run --box " +
+                      box.box() + " --inbox " + box.inbox() +
+                      " --from tallyrix@demo.example --trust-unauthenticated" + " --outbox " +
+                      box.outbox() +
+                      " >/dev/null 2>&1\n"
+                      "  echo \"second turn $?\" >> " +
+                      runs +
+                      "\n"
+                      "fi\n"
+                      ": > GWIN.TXT\n"
+                      "echo ' - Outfile gelesen'\n"
+                      "echo ' schließe Logfile 01.03.2024  10:00:01'\n");
+  std::filesystem::permissions(box.Join("daemon"), std::filesystem::perms::owner_all);
+  box.Turn("", "--tallyrix " + box.Join("daemon"));
+  EXPECT_EQ(box.dir().Read("runs"),
+            "run /oGWOUT.TXT /iGWIN.TXT -LOGTOSTDOUT\nsecond turn 0\n"
+            "run /oGWOUT.TXT /iGWIN.TXT -LOGTOSTDOUT\n");
+  EXPECT_EQ(box.InNew(), std::vector<std::string>{});
+  EXPECT_EQ(box.InCur(), (std::vector<std::string>{"1.test:2,S", "2.test:2,S"}));
+  EXPECT_FALSE(TurnMarkSet(box.box()));
+}
+
+// Two members ask for the help text and a third for the list of help texts.
+void DeliverThree(const TurnTestBox& box) {
+  box.Deliver("1.test", "anna@example.org", "Hilfe");
+  box.Deliver("2.test", "bert@example.org", "Hilfe");
+  box.Deliver("3.test", "joerg@example.org", "Hilfe Liste");
+}
+
+// The mails that a turn without trouble sends for DeliverThree.
+std::vector<std::string> UntroubledAnswers() {
+  TurnTestBox box;
+  DeliverThree(box);
+  EXPECT_EQ(box.Turn(), 0) << box.Stderr();
+  return box.Sent();
+}
+
+std::vector<std::string> HeadLines(const TurnTestBox& box, const std::string& field) {
+  std::vector<std::string> lines;
+  for (const std::string& text : box.SentTexts()) {
+    const std::size_t at = text.find("\n" + field);
+    if (at != std::string::npos) lines.push_back(text.substr(at + 1, text.find('\n', at + 1) - at));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+void ExpectAnsweredOnce(const TurnTestBox& box, std::size_t answers) {
+  EXPECT_EQ(box.InNew(), std::vector<std::string>{});
+  EXPECT_EQ(box.InCur(), (std::vector<std::string>{"1.test:2,S", "2.test:2,S", "3.test:2,S"}));
+  EXPECT_EQ(box.Sent().size(), answers);
+  const std::vector<std::string> to = HeadLines(box, "To:");
+  EXPECT_EQ(std::count_if(to.begin(), to.end(),
+                          [](const std::string& l) { return l.find("anna@") != l.npos; }),
+            1);
+  EXPECT_EQ(Count(box.dir().Read("box/TALLYRIX.LOG"), "Mails 3 gelesen"), 1u);
+  EXPECT_FALSE(std::filesystem::exists(box.box() + "/SPOOL") &&
+               !TurnTestBox::Names(box.box() + "/SPOOL").empty());
+}
+
+TEST(Turn, AnAbortedRunLeavesItsMessagesInNewAndTheNextTurnAnswersThemOnce) {
+  const std::size_t answers = UntroubledAnswers().size();
+  ASSERT_GE(answers, 3u);
+  TurnTestBox box;
+  DeliverThree(box);
+  // Every open of the daemon fails: it stops with " * Programmabbruch" and exits with 0.
+  EXPECT_EQ(box.Turn("TALLYRIX_FAULT=open:1:EIO:lasting"), 1);
+  EXPECT_NE(box.Stderr().find("did not end whole"), std::string::npos) << box.Stderr();
+  EXPECT_EQ(box.InNew(), (std::vector<std::string>{"1.test", "2.test", "3.test"}));
+  EXPECT_EQ(box.Sent(), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(box.box() + "/" + kTurnInfile));
+  EXPECT_EQ(box.Turn(), 0) << box.Stderr();
+  ExpectAnsweredOnce(box, answers);
+}
+
+TEST(Turn, ATurnKilledAfterTheDaemonsRunLosesNothingAndAnswersNothingTwice) {
+  const std::size_t answers = UntroubledAnswers().size();
+  for (const char* point : {"after-daemon", "after-commit"}) {
+    SCOPED_TRACE(point);
+    TurnTestBox box;
+    DeliverThree(box);
+    EXPECT_EQ(box.Turn(std::string("TALLYRIX_MAIL_KILL=") + point), 99) << box.Stderr();
+    EXPECT_EQ(box.InNew(), (std::vector<std::string>{"1.test", "2.test", "3.test"}));
+    EXPECT_EQ(box.Sent(), std::vector<std::string>{});
+    EXPECT_EQ(box.Turn(), 0) << box.Stderr();
+    ExpectAnsweredOnce(box, answers);
+  }
+}
+
+TEST(Turn, ADeliveryInterruptedMidwaySendsOnlyTheRest) {
+  const std::size_t answers = UntroubledAnswers().size();
+  TurnTestBox box;
+  DeliverThree(box);
+  EXPECT_EQ(box.Turn("TALLYRIX_MAIL_KILL=mid-delivery"), 99) << box.Stderr();
+  EXPECT_EQ(box.Sent().size(), 1u);
+  EXPECT_EQ(box.InNew(), std::vector<std::string>{});
+  EXPECT_EQ(box.Turn(), 0) << box.Stderr();
+  ExpectAnsweredOnce(box, answers);
+  const std::vector<std::string> ids = HeadLines(box, "In-Reply-To:");
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace
+}  // namespace gateway
