@@ -20,14 +20,23 @@ struct DeliveryLedger {
   std::function<bool(std::size_t)> markDelivered;
 };
 
-// Delivers the mails of the INFILE; 0 when every mail went out or was kept in UNSENT/,
+// Delivers the mails of the INFILE, every part that MaxMessageSize split off a message of
+// its own, as the box sends them; 0 when every mail went out or was kept in UNSENT/,
 // 1 when some could not go now (over --max-per-recipient, a failing sendmail or outbox),
 // 2 when the INFILE could not be read. A line on standard error for each mail not sent.
 int DeliverInfile(const GatewayOptions& options, const AddressLists& lists,
                   const std::string& boxName, const std::string& infilePath,
                   const DeliveryLedger& ledger);
 
-// The subcommand.
+// DeliverInfile with the folder for the mails that cannot go given: DeliverInfile keeps
+// them in UNSENT/ beside the INFILE, a caller whose INFILE lives in a spool may want them
+// elsewhere.
+int DeliverInfileKeepingUnsentIn(const GatewayOptions& options, const AddressLists& lists,
+                                 const std::string& boxName, const std::string& infilePath,
+                                 const std::string& unsentDir, const DeliveryLedger& ledger);
+
+// The subcommand. Its ledger is the side file INFILE + ".sent" (gateway/out_ledger.h), so
+// that calling it again after exit status 1 sends only the rest.
 int RunOut(const GatewayOptions& options);
 
 }  // namespace gateway

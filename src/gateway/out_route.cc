@@ -1,0 +1,78 @@
+#include "gateway/out_route.h"
+
+#include <algorithm>
+
+#include "gateway/gateway_ident.h"
+#include "state/address.h"
+#include "text/cp437.h"
+#include "text/strings.h"
+
+namespace gateway {
+
+namespace {
+
+bool IsAtext(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+bool IsDotAtom(std::string_view s, bool (*allowed)(char)) {
+  if (s.empty() || s.front() == '.' || s.back() == '.') return false;
+  if (s.find("..") != std::string_view::npos) return false;
+  return std::all_of(s.begin(), s.end(), [allowed](char c) { return c == '.' || allowed(c); });
+}
+
+bool IsDomainChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+Route Unsent(std::string reason) {
+  return Route{RouteKind::kUnsent, "", std::move(reason)};
+}
+
+std::string Quoted(std::string_view cp437) {
+  return "'" + text::Cp437ToUtf8(cp437) + "'";
+}
+
+// A user of this box as the daemon names him; the gateway knows him only as a member.
+bool IsBoxAddress(std::string_view address, std::string_view boxName) {
+  return !boxName.empty() && address.find('@') != std::string_view::npos &&
+         text::CompareTextNoCase(state::BoxPart(address), boxName) == 0;
+}
+
+}  // namespace
+
+bool IsPlainAddrSpec(std::string_view address) {
+  const std::size_t at = address.rfind('@');
+  if (at == std::string_view::npos || address.size() > 254) return false;
+  return IsDotAtom(address.substr(0, at), IsAtext) &&
+         IsDotAtom(address.substr(at + 1), IsDomainChar);
+}
+
+Route RouteOf(const InfileMail& mail, const AddressLists& lists, std::string_view boxName) {
+  const bool reply = IsGatewayIdent(mail.refId);
+  const std::string_view to = mail.recipient;
+  if (to.empty()) {
+    if (reply || mail.group.empty()) return Unsent("the mail names no recipient");
+    const Board* board = BoardByName(lists, mail.group);
+    if (board == nullptr) return Unsent("the board " + Quoted(mail.group) + " has no address");
+    return Route{RouteKind::kPublication, board->address, ""};
+  }
+  const RouteKind kind = reply ? RouteKind::kReply : RouteKind::kListed;
+  if (IsBoxAddress(to, boxName)) {
+    const Member* member = MemberByName(lists, state::NamePart(to));
+    if (member == nullptr) return Unsent(Quoted(to) + " is no member's address");
+    return Route{kind, member->address, ""};
+  }
+  if (!IsPlainAddrSpec(to)) return Unsent(Quoted(to) + " is no Internet address");
+  const std::string address = WithLowerDomain(to);
+  if (reply) return Route{kind, address, ""};
+  const bool listed = MemberByAddress(lists, address) != nullptr || IsAllowed(lists, address) ||
+                      std::any_of(lists.boards.begin(), lists.boards.end(),
+                                  [&](const Board& b) { return b.address == address; });
+  if (!listed)
+    return Unsent(Quoted(to) + " is neither a member's, a board's nor an allowed address");
+  return Route{kind, address, ""};
+}
+
+}  // namespace gateway
