@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <set>
 
 #include "gateway/mail_out.h"
+#include "gateway/out_ledger.h"
 #include "gateway/turn_files.h"
 #include "gateway/turn_kill.h"
 
@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kEntryInfile = "INFILE.TXT";
 constexpr const char* kEntryNames = "NAMES.TXT";
-constexpr const char* kEntryLedger = "LEDGER.TXT";
 
 std::string SpoolOf(const std::string& box) {
   return box + "/" + kSpoolDir;
@@ -140,48 +139,23 @@ bool RecoverSpool(const std::string& box, const std::string& inbox) {
 
 namespace {
 
-std::set<std::size_t> ReadLedger(const std::string& path) {
-  std::set<std::size_t> done;
-  std::string text;
-  if (!ReadWholeFile(path, text)) return done;
-  std::size_t n = 0;
-  bool digits = false;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      n = n * 10 + static_cast<std::size_t>(c - '0');
-      digits = true;
-    } else if (c == '\n') {
-      if (digits) done.insert(n);
-      n = 0;
-      digits = false;
-    }
-  }
-  return done;  // a torn last line counts as not delivered: that mail goes again
+// out's side-file ledger, with the kill point of the tests behind every mail recorded.
+DeliveryLedger EntryLedger(const std::string& infilePath) {
+  std::string infile;
+  ReadWholeFile(infilePath, infile);
+  DeliveryLedger ledger = SideFileLedger(infilePath, infile);
+  ledger.markDelivered = [mark = ledger.markDelivered](std::size_t i) {
+    if (!mark(i)) return false;
+    KillPoint("mid-delivery");
+    return true;
+  };
+  return ledger;
 }
 
-bool AppendToLedger(const std::string& path, std::size_t n) {
-  std::FILE* f = std::fopen(path.c_str(), "ae");
-  if (f == nullptr) return false;
-  bool stored = std::fprintf(f, "%zu\n", n) > 0 && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-  stored = std::fclose(f) == 0 && stored;
-  return stored;
-}
-
-// The entry is done: what was kept unsent goes to the box's UNSENT/<id>, then the entry is
-// hidden by a rename and removed.
-bool FinishEntry(const std::string& box, const std::string& id) {
-  const std::string spool = SpoolOf(box);
-  const std::string entry = spool + "/" + id;
-  const std::string unsent = entry + "/" + kUnsentDir;
-  if (PathExists(unsent)) {
-    const std::string kept = box + "/" + kUnsentDir;
-    if (!MakeDirectory(kept) || ::rename(unsent.c_str(), (kept + "/" + id).c_str()) != 0) {
-      TurnMessage("cannot move " + unsent + " to " + kept + "/" + id);
-      return false;
-    }
-  }
+// The entry is done: hidden by a rename, then removed.
+bool FinishEntry(const std::string& spool, const std::string& id) {
   const std::string gone = spool + "/.done-" + id;
-  if (::rename(entry.c_str(), gone.c_str()) != 0) return false;
+  if (::rename((spool + "/" + id).c_str(), gone.c_str()) != 0) return false;
   SyncPath(spool);
   return RemoveTree(gone);
 }
@@ -195,19 +169,10 @@ bool DeliverSpool(const GatewayOptions& options, const AddressLists& lists,
   if (!ListDirectory(spool, entries)) return true;
   bool all = true;
   for (const std::string& id : entries) {
-    const std::string entry = spool + "/" + id;
-    const std::string ledgerPath = entry + "/" + kEntryLedger;
-    std::set<std::size_t> done = ReadLedger(ledgerPath);
-    DeliveryLedger ledger;
-    ledger.delivered = [&done](std::size_t i) { return done.count(i) > 0; };
-    ledger.markDelivered = [&done, &ledgerPath](std::size_t i) {
-      if (!AppendToLedger(ledgerPath, i)) return false;
-      done.insert(i);
-      KillPoint("mid-delivery");
-      return true;
-    };
-    const int status = DeliverInfile(options, lists, boxName, entry + "/" + kEntryInfile, ledger);
-    if (status == 0 && FinishEntry(options.box, id)) continue;
+    const std::string infile = spool + "/" + id + "/" + kEntryInfile;
+    const int status = DeliverInfileKeepingUnsentIn(
+        options, lists, boxName, infile, options.box + "/" + kUnsentDir, EntryLedger(infile));
+    if (status == 0 && FinishEntry(spool, id)) continue;
     if (status == 2) TurnMessage("cannot read the INFILE of spool entry " + id);
     all = false;
   }

@@ -4,8 +4,8 @@
 //   NAMES.TXT   the run's list: a first line "#" identifier, then one line per message of
 //               the inbox that the run took in or passed over: its Maildir file name, TAB,
 //               and for a message passed over the reason,
-//   LEDGER.TXT  the numbers (from 0) of the INFILE's mails delivered so far, a line each,
-//   UNSENT/     the mails that the delivery kept because they cannot go.
+//   INFILE.TXT.sent  the ledger of the mails delivered so far (out's side file).
+// The mails of an entry that cannot go are kept in the box's UNSENT/.
 // An entry appears by one rename of its complete directory (the commit) and goes when every
 // mail is delivered; names that begin with "." are entries being made or removed.
 // Bookkeeping goes by Maildir file name, which the mail server makes unique.
@@ -57,8 +57,8 @@ bool MoveToCur(const std::string& inbox, const RunList& list);
 // messages of every entry that are still in new/ move to cur/.
 bool RecoverSpool(const std::string& box, const std::string& inbox);
 
-// Delivers every entry mail by mail, oldest first; an entry whose every mail went out (or
-// was kept as unsent, its UNSENT/ then moved to UNSENT/<id> in the box) is removed. False
+// Delivers every entry mail by mail, oldest first; an entry whose every mail went out or
+// was kept as unsent is removed. False
 // when some mail could not go now; it stays for the next turn.
 bool DeliverSpool(const GatewayOptions& options, const AddressLists& lists,
                   const std::string& boxName);

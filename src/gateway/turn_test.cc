@@ -122,14 +122,6 @@ void DeliverThree(const TurnTestBox& box) {
   box.Deliver("3.test", "joerg@example.org", "Hilfe Liste");
 }
 
-// The mails that a turn without trouble sends for DeliverThree.
-std::vector<std::string> UntroubledAnswers() {
-  TurnTestBox box;
-  DeliverThree(box);
-  EXPECT_EQ(box.Turn(), 0) << box.Stderr();
-  return box.Sent();
-}
-
 std::vector<std::string> HeadLines(const TurnTestBox& box, const std::string& field) {
   std::vector<std::string> lines;
   for (const std::string& text : box.SentTexts()) {
@@ -140,22 +132,26 @@ std::vector<std::string> HeadLines(const TurnTestBox& box, const std::string& fi
   return lines;
 }
 
-void ExpectAnsweredOnce(const TurnTestBox& box, std::size_t answers) {
+// The recipients of the mails that a turn without trouble sends for DeliverThree, a line
+// per mail.
+std::vector<std::string> UntroubledRecipients() {
+  TurnTestBox box;
+  DeliverThree(box);
+  EXPECT_EQ(box.Turn(), 0) << box.Stderr();
+  return HeadLines(box, "To:");
+}
+
+void ExpectAnsweredOnce(const TurnTestBox& box, const std::vector<std::string>& recipients) {
   EXPECT_EQ(box.InNew(), std::vector<std::string>{});
   EXPECT_EQ(box.InCur(), (std::vector<std::string>{"1.test:2,S", "2.test:2,S", "3.test:2,S"}));
-  EXPECT_EQ(box.Sent().size(), answers);
-  const std::vector<std::string> to = HeadLines(box, "To:");
-  EXPECT_EQ(std::count_if(to.begin(), to.end(),
-                          [](const std::string& l) { return l.find("anna@") != l.npos; }),
-            1);
+  EXPECT_EQ(HeadLines(box, "To:"), recipients);
   EXPECT_EQ(Count(box.dir().Read("box/TALLYRIX.LOG"), "Mails 3 gelesen"), 1u);
-  EXPECT_FALSE(std::filesystem::exists(box.box() + "/SPOOL") &&
-               !TurnTestBox::Names(box.box() + "/SPOOL").empty());
+  EXPECT_EQ(TurnTestBox::Names(box.box() + "/SPOOL"), std::vector<std::string>{});
 }
 
 TEST(Turn, AnAbortedRunLeavesItsMessagesInNewAndTheNextTurnAnswersThemOnce) {
-  const std::size_t answers = UntroubledAnswers().size();
-  ASSERT_GE(answers, 3u);
+  const std::vector<std::string> recipients = UntroubledRecipients();
+  ASSERT_GE(recipients.size(), 3u);
   TurnTestBox box;
   DeliverThree(box);
   // Every open of the daemon fails: it stops with " * Programmabbruch" and exits with 0.
@@ -165,11 +161,11 @@ TEST(Turn, AnAbortedRunLeavesItsMessagesInNewAndTheNextTurnAnswersThemOnce) {
   EXPECT_EQ(box.Sent(), std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(box.box() + "/" + kTurnInfile));
   EXPECT_EQ(box.Turn(), 0) << box.Stderr();
-  ExpectAnsweredOnce(box, answers);
+  ExpectAnsweredOnce(box, recipients);
 }
 
 TEST(Turn, ATurnKilledAfterTheDaemonsRunLosesNothingAndAnswersNothingTwice) {
-  const std::size_t answers = UntroubledAnswers().size();
+  const std::vector<std::string> recipients = UntroubledRecipients();
   for (const char* point : {"after-daemon", "after-commit"}) {
     SCOPED_TRACE(point);
     TurnTestBox box;
@@ -178,21 +174,19 @@ TEST(Turn, ATurnKilledAfterTheDaemonsRunLosesNothingAndAnswersNothingTwice) {
     EXPECT_EQ(box.InNew(), (std::vector<std::string>{"1.test", "2.test", "3.test"}));
     EXPECT_EQ(box.Sent(), std::vector<std::string>{});
     EXPECT_EQ(box.Turn(), 0) << box.Stderr();
-    ExpectAnsweredOnce(box, answers);
+    ExpectAnsweredOnce(box, recipients);
   }
 }
 
 TEST(Turn, ADeliveryInterruptedMidwaySendsOnlyTheRest) {
-  const std::size_t answers = UntroubledAnswers().size();
+  const std::vector<std::string> recipients = UntroubledRecipients();
   TurnTestBox box;
   DeliverThree(box);
   EXPECT_EQ(box.Turn("TALLYRIX_MAIL_KILL=mid-delivery"), 99) << box.Stderr();
   EXPECT_EQ(box.Sent().size(), 1u);
   EXPECT_EQ(box.InNew(), std::vector<std::string>{});
   EXPECT_EQ(box.Turn(), 0) << box.Stderr();
-  ExpectAnsweredOnce(box, answers);
-  const std::vector<std::string> ids = HeadLines(box, "In-Reply-To:");
-  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  ExpectAnsweredOnce(box, recipients);
 }
 
 }  // namespace
