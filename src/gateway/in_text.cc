@@ -233,9 +233,10 @@ bool BreaksLine(std::string_view tag) {
 std::string HtmlToText(std::string_view html) {
   std::string out;
   bool pendingBlank = false;
-  const auto breakLine = [&] {
+  // <br> ends a line each time; a block ends one only when text stands in front of it.
+  const auto breakLine = [&](bool always) {
     while (!out.empty() && out.back() == ' ') out.pop_back();
-    out.push_back('\n');
+    if (always || (!out.empty() && out.back() != '\n')) out.push_back('\n');
     pendingBlank = false;
   };
   std::size_t i = 0;
@@ -261,7 +262,7 @@ std::string HtmlToText(std::string_view html) {
         i = close == std::string::npos ? html.size() : i + close;
         continue;
       }
-      if (BreaksLine(name)) breakLine();
+      if (BreaksLine(name)) breakLine(name == "br");
       continue;
     }
     if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {

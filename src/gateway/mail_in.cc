@@ -1,9 +1,11 @@
 #include "gateway/mail_in.h"
 
 #include <gmime/gmime.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -78,13 +80,25 @@ bool IsDotAtom(std::string_view s) {
   return true;
 }
 
-// Only a plain local-part@domain, both dot-atoms, can travel through the box and back:
-// no quoted local part, no blank or control character, no domain literal, nothing beyond
-// ASCII, and no more than the daemon keeps.
+// A host name: labels of letters, digits and "-", joined by ".".
+bool IsHostName(std::string_view s) {
+  if (s.empty() || s.front() == '.' || s.back() == '.' || s.find("..") != s.npos) return false;
+  for (const char c : s) {
+    if (c != '.' && c != '-' && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
+        !(c >= '0' && c <= '9')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Only a plain local-part@domain (a dot-atom, "@", a host name) travels through the box
+// and back: no quoted local part, no blank or control character, no domain literal,
+// nothing beyond ASCII, and no more than the daemon keeps.
 bool IsPlainAddress(std::string_view address, std::string& reason) {
   const std::size_t at = address.rfind('@');
   if (at == std::string_view::npos || !IsDotAtom(address.substr(0, at)) ||
-      !IsDotAtom(address.substr(at + 1))) {
+      !IsHostName(address.substr(at + 1))) {
     reason = "From: address '" + Printable(address) + "' is no plain local-part@domain";
     return false;
   }
@@ -239,25 +253,43 @@ bool IsUtf8Name(std::string_view charset) {
   return c == "utf-8" || c == "utf8";
 }
 
-// Mail labelled ISO-8859-1 or US-ASCII is often Windows-1252 in fact (quotes, "€"), and
-// Windows-1252 is a superset of both where it matters, so they are read as Windows-1252.
+// Mail labelled ISO-8859-1 or US-ASCII is often Windows-1252 in fact (quotes, "€"), or
+// UTF-8. Windows-1252 holds both labels' printable characters, so such text is read as
+// UTF-8 when it is well-formed UTF-8, else as Windows-1252.
 bool IsLatin1Name(std::string_view charset) {
   const std::string c = AsciiLower(charset);
   return c == "iso-8859-1" || c == "iso8859-1" || c == "iso_8859-1" || c == "latin1" ||
          c == "latin-1" || c == "l1" || c == "us-ascii" || c == "ascii" || c == "cp819";
 }
 
-std::string Converted(const std::string& bytes, const char* fromCharset) {
-  GMimeFilter* filter = g_mime_filter_charset_new(fromCharset, "UTF-8");
-  if (filter == nullptr) return {};
-  GPtr<GMimeStream> out(g_mime_stream_mem_new());
-  GPtr<GMimeStream> filtered(g_mime_stream_filter_new(out.get()));
-  g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter);
-  g_object_unref(filter);
-  g_mime_stream_write(filtered.get(), bytes.data(), bytes.size());
-  g_mime_stream_flush(filtered.get());
-  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
-  return std::string(reinterpret_cast<const char*>(array->data), array->len);
+// The bytes converted from the charset to UTF-8; a byte sequence that is no character of
+// the charset becomes U+FFFD, and so a visible "?", where a filter would drop it. False
+// when the charset is unknown.
+bool Converted(const std::string& bytes, const char* fromCharset, std::string& utf8) {
+  // Plain iconv: GMime's own opener stands in another charset for one it does not know.
+  iconv_t cd = iconv_open("UTF-8", g_mime_charset_iconv_name(fromCharset));
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  utf8.clear();
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
+    utf8.append(buffer, static_cast<std::size_t>(out - buffer));
+    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      utf8 += "\xEF\xBF\xBD";  // EILSEQ, or EINVAL: a sequence cut off at the end
+      ++in;
+      --inLeft;
+    }
+  }
+  char* out = buffer;
+  std::size_t outLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &out, &outLeft);
+  utf8.append(buffer, static_cast<std::size_t>(out - buffer));
+  iconv_close(cd);
+  return true;
 }
 
 // The text of a part in UTF-8: transfer encoding undone, charset converted. Text in a
@@ -275,12 +307,13 @@ std::string TextOf(GMimePart* part) {
   if (IsUtf8Name(charset) || ((charset.empty() || IsLatin1Name(charset)) && IsUtf8(bytes))) {
     return bytes;
   }
-  if (!charset.empty() && !IsLatin1Name(charset)) {
-    std::string text = Converted(bytes, charset.c_str());
-    if (!text.empty() || bytes.empty()) return text;
-    if (IsUtf8(bytes)) return bytes;
+  std::string text;
+  if (!charset.empty() && !IsLatin1Name(charset) && Converted(bytes, charset.c_str(), text)) {
+    return text;
   }
-  return Converted(bytes, "windows-1252");
+  // Where even that is missing, the bytes that are no UTF-8 come through as "?".
+  if (IsUtf8(bytes) || !Converted(bytes, "WINDOWS-1252", text)) return bytes;
+  return text;
 }
 
 struct Leaf {
@@ -427,7 +460,7 @@ MessageFate ConvertMessage(const GatewayOptions& options, const AddressLists& li
                   Printable(options.authservId) + " shows a pass for " + domain;
     return fate;
   }
-  std::string boxSender = sender;
+  std::string boxSender = sender;  // ASCII, and so CP437 too
   if (const Member* member = MemberByAddress(lists, sender)) {
     boxSender = BoxAddressOf(*member, boxName);
   } else if (SameAsciiNoCase(domain, boxName)) {
@@ -443,7 +476,7 @@ MessageFate ConvertMessage(const GatewayOptions& options, const AddressLists& li
     AppendLine(outfile, 'I',
                HeadValueToCp437("<" + std::string(messageId) + ">").substr(0, kMaxHeadValue));
   }
-  AppendLine(outfile, 'V', HeadValueToCp437(boxSender).substr(0, kMaxHeadValue));
+  AppendLine(outfile, 'V', boxSender.substr(0, kMaxHeadValue));
   AppendLine(outfile, 'A', HeadValueToCp437(options.from).substr(0, kMaxHeadValue));
   AppendLine(outfile, 'W',
              HeadValueToCp437(subject != nullptr ? subject : "").substr(0, kMaxHeadValue));

@@ -25,6 +25,35 @@ std::string Utf8Of(std::string_view cp437, bool keepTab) {
   }
 }
 
+// The value as encoded words only, each of whole UTF-8 characters, one to a line.
+std::string EncodedWords(const std::string& utf8) {
+  std::string raw;
+  std::size_t start = 0;
+  while (start < utf8.size()) {
+    std::size_t end = std::min(start + 39, utf8.size());
+    while (end > start + 1 && end < utf8.size() &&
+           (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+    gchar* base64 =
+        g_base64_encode(reinterpret_cast<const guchar*>(utf8.data() + start), end - start);
+    raw += " =?UTF-8?B?" + std::string(base64) + "?=\n";
+    g_free(base64);
+    start = end;
+  }
+  return raw;
+}
+
+void SetSubject(GMimeMessage* message, const std::string& utf8) {
+  g_mime_message_set_subject(message, utf8.c_str(), "utf-8");
+  // GMime leaves text that looks like an encoded word as it is, and a reader would decode
+  // it into something else, line breaks included.
+  if (utf8.find("=?") == std::string::npos) return;
+  GMimeHeader* subject = g_mime_header_list_get_header(
+      g_mime_object_get_header_list(GMIME_OBJECT(message)), "Subject");
+  if (subject != nullptr) g_mime_header_set_raw_value(subject, EncodedWords(utf8).c_str());
+}
+
 void SetHeader(GMimeMessage* message, const char* name, const std::string& value) {
   g_mime_object_set_header(GMIME_OBJECT(message), name, value.c_str(), nullptr);
 }
@@ -80,7 +109,7 @@ std::string BuildMessage(const InfileMail& mail, const Route& route, const std::
     g_mime_message_add_mailbox(message, GMIME_ADDRESS_TYPE_REPLY_TO, nullptr, from.c_str());
   }
   if (!mail.subject.empty()) {
-    g_mime_message_set_subject(message, Utf8Of(mail.subject, false).c_str(), "utf-8");
+    SetSubject(message, Utf8Of(mail.subject, false));
   }
   GDateTime* now = g_date_time_new_now_local();
   g_mime_message_set_date(message, now);

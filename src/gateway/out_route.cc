@@ -61,8 +61,9 @@ Route RouteOf(const InfileMail& mail, const AddressLists& lists, std::string_vie
   const RouteKind kind = reply ? RouteKind::kReply : RouteKind::kListed;
   if (IsBoxAddress(to, boxName)) {
     const Member* member = MemberByName(lists, state::NamePart(to));
-    if (member == nullptr) return Unsent(Quoted(to) + " is no member's address");
-    return Route{kind, member->address, ""};
+    if (member != nullptr) return Route{kind, member->address, ""};
+    // A box named like an Internet domain may have members there.
+    if (!IsPlainAddrSpec(to)) return Unsent(Quoted(to) + " is no member's address");
   }
   if (!IsPlainAddrSpec(to)) return Unsent(Quoted(to) + " is no Internet address");
   const std::string address = WithLowerDomain(to);
@@ -70,8 +71,9 @@ Route RouteOf(const InfileMail& mail, const AddressLists& lists, std::string_vie
   const bool listed = MemberByAddress(lists, address) != nullptr || IsAllowed(lists, address) ||
                       std::any_of(lists.boards.begin(), lists.boards.end(),
                                   [&](const Board& b) { return b.address == address; });
-  if (!listed)
+  if (!listed) {
     return Unsent(Quoted(to) + " is neither a member's, a board's nor an allowed address");
+  }
   return Route{kind, address, ""};
 }
 
