@@ -21,7 +21,7 @@ started=
 
 finish() {
   [ -n "$started" ] && "$postfix" -c "$conf" stop >/dev/null 2>&1
-  if [ "${1:-0}" -eq 0 ]; then rm -rf "$work"; fi
+  if [ "${1:-0}" -eq 0 ] || [ "${1:-0}" -eq 77 ]; then rm -rf "$work"; fi
 }
 skip() {
   if [ -n "${CI:-}" ]; then
