@@ -29,11 +29,13 @@ struct Turn {
 };
 
 // Removes the files of a run that is over, its list last: while the list is there, a later
-// turn still takes the run for one under way.
+// turn still takes the run for one under way. The removal is on the disk before the spool
+// entry can go, or a crash could bring back the list and the INFILE of a run delivered.
 void ClearRunFiles(const Turn& turn) {
   RemoveFile(turn.InBox(kTurnInfile));
   RemoveFile(turn.InBox(kTurnOutfile));
   RemoveFile(turn.InBox(kTurnRunList));
+  SyncPath(turn.options.box);
 }
 
 // Commit, then the messages to cur/. A run list that cannot be read keeps its messages in
