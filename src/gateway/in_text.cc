@@ -159,6 +159,38 @@ std::vector<std::string> BodyToCp437Lines(std::string_view utf8, std::size_t max
   return lines;
 }
 
+std::string Unflowed(std::string_view text, bool delSp) {
+  std::string out;
+  std::size_t openDepth = std::string::npos;  // quote depth of a paragraph still open
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t depth = std::min(line.find_first_not_of('>'), line.size());
+    std::string_view content = line.substr(depth);
+    if (!content.empty() && content.front() == ' ') content.remove_prefix(1);
+    const bool soft = !content.empty() && content.back() == ' ' && content != "-- ";
+    if (openDepth != std::string::npos && openDepth != depth) out.push_back('\n');
+    if (openDepth != depth) {
+      out.append(depth, '>');
+      if (depth > 0) out.push_back(' ');
+    }
+    if (soft && delSp) content.remove_suffix(1);
+    out += content;
+    if (soft) {
+      openDepth = depth;
+    } else {
+      out.push_back('\n');
+      openDepth = std::string::npos;
+    }
+  }
+  if (openDepth != std::string::npos) out.push_back('\n');
+  return out;
+}
+
 bool IsUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -221,6 +253,15 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
+// Where the lower-case word first stands in text from `from` on, ignoring letter case; the
+// end of the text when nowhere.
+std::size_t FindNoCase(std::string_view text, std::string_view lowerWord, std::size_t from) {
+  for (std::size_t i = from; i + lowerWord.size() <= text.size(); ++i) {
+    if (LowerAscii(text.substr(i, lowerWord.size())) == lowerWord) return i;
+  }
+  return text.size();
+}
+
 bool BreaksLine(std::string_view tag) {
   static constexpr std::array<std::string_view, 17> kBlocks = {
       "br", "p",  "div", "tr", "li",    "h1",         "h2",  "h3", "h4",
@@ -256,10 +297,10 @@ std::string HtmlToText(std::string_view html) {
       if (closing) tag.remove_prefix(1);
       const std::size_t nameEnd = tag.find_first_of(" \t\r\n/");
       const std::string name = LowerAscii(tag.substr(0, nameEnd));
-      if ((name == "script" || name == "style") && !closing && tag.back() != '/') {
-        // Their content is no text; skip to the closing tag.
-        const std::size_t close = LowerAscii(html.substr(i)).find("</" + name);
-        i = close == std::string::npos ? html.size() : i + close;
+      if ((name == "script" || name == "style" || name == "title") && !closing &&
+          tag.back() != '/') {
+        // Their content is no text of the mail; skip to the closing tag.
+        i = FindNoCase(html, "</" + name, i);
         continue;
       }
       if (BreaksLine(name)) breakLine(name == "br");

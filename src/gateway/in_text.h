@@ -36,6 +36,11 @@ std::vector<std::string> BodyToCp437Lines(std::string_view utf8,
 // references resolved.
 std::string HtmlToText(std::string_view html);
 
+// Text of "format=flowed" (RFC 3676) with its soft line breaks undone: a line that ends
+// in a blank goes on in the next one of the same quote depth (delSp: without that blank),
+// space-stuffing is removed, and "-- " stays a line of its own. Lines end with LF.
+std::string Unflowed(std::string_view text, bool delSp);
+
 // True when the bytes are well-formed UTF-8.
 bool IsUtf8(std::string_view bytes);
 

@@ -65,11 +65,31 @@ TEST(InText, BodiesAreSplitAtEveryLineEndAndWrapped) {
   EXPECT_EQ(lines[2].size(), 2500 - 2 * kMaxBodyText);
 }
 
+TEST(InText, FlowedTextGetsItsLinesBack) {
+  const char* flowed =
+      "Auswertung an: Anna Beispiel @ DEMO, \r\n"
+      "MAUS.INFO\r\n"
+      " >nicht zitiert\r\n"
+      "> Zitat, \r\n"
+      ">  weiter\r\n"
+      ">> tiefer \r\n"
+      "eben\r\n"
+      "-- \r\n"
+      "Anna \r\n";
+  EXPECT_EQ(Unflowed(flowed, false),
+            "Auswertung an: Anna Beispiel @ DEMO, MAUS.INFO\n>nicht zitiert\n> Zitat,  weiter\n"
+            ">> tiefer \neben\n-- \nAnna \n");
+  EXPECT_EQ(Unflowed("ab \ncd\n", true), "abcd\n");
+}
+
 TEST(InText, HtmlBecomesItsReadableText) {
   const TextCase cases[] = {
       {"<div dir=\"ltr\">Ich w&auml;hle [JA].<br><br>Gru&szlig;</div>", "Ich wähle [JA].\n\nGruß"},
       {"<p>eins</p>\n  <p>zwei   drei</p>", "eins\nzwei drei"},
-      {"<style>p{x:y}</style><SCRIPT>alert('<p>')</SCRIPT>Text<!-- <p>kommentar -->!", "Text!"},
+      {"<!DOCTYPE html><html><head><title>Betreff</title><style>p{x:y}</style></head>"
+       "<SCRIPT>alert('<p>')</SCRIPT>Text<!-- <p>kommentar -->!",
+       "Text!"},
+      {"<script>kein Ende", ""},
       {"&lt;b&gt; &amp;amp; &#8364; &#x263A; &unbekannt; & allein",
        "<b> &amp; € ☺ &unbekannt; & allein"},
       {"<ul><li>a</li><li>b</li></ul>", "a\nb"},

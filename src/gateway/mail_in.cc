@@ -395,7 +395,14 @@ std::vector<std::string> BodyLinesOf(GMimeMessage* message) {
   }
   std::vector<std::string> lines;
   if (chosen != nullptr) {
-    const std::string text = TextOf(GMIME_PART(chosen->object));
+    GMimeObject* part = chosen->object;
+    std::string text = TextOf(GMIME_PART(part));
+    const char* format = g_mime_object_get_content_type_parameter(part, "format");
+    if (!html && format != nullptr && SameAsciiNoCase(format, "flowed")) {
+      // The sender's lines, not those his program broke for sending.
+      const char* delSp = g_mime_object_get_content_type_parameter(part, "delsp");
+      text = Unflowed(text, delSp != nullptr && SameAsciiNoCase(delSp, "yes"));
+    }
     lines = BodyToCp437Lines(html ? HtmlToText(text) : text);
   }
   for (const Leaf& leaf : leaves) {

@@ -18,7 +18,8 @@ struct MessageFate {
 };
 
 // Appends one OUTFILE mail (CP437, CR LF) per message taken to outfile, and one fate per
-// message, in the order of paths.
+// message, in the order of paths. boxName is the box's name as BoxNameFor gives it.
+// REQUIRES: g_mime_init() has run (main does it).
 void ConvertMessages(const GatewayOptions& options, const AddressLists& lists,
                      const std::string& boxName, const std::vector<std::string>& paths,
                      std::string& outfile, std::vector<MessageFate>& fates);

@@ -109,7 +109,8 @@ TEST_F(MailInTest, RealWorldMessagesBecomeOutfileMails) {
       {"base64_utf8_alternative.eml",
        {"#ID", "I<CAB=xyz+1@mail.gmail.example>", "VBernd.Baer@gmail.example", "Awahl@box.test",
         "WCFV: Grüße an alle", "E20241203091542", ":Ich wähle [NEIN].", ":", ":- Bernd :-)"}},
-      // Signed by a parent of the sender's domain; the attachment is left out with a note.
+      // Signed by a parent of the sender's domain; format=flowed; the attachment is left out
+      // with a note.
       {"latin1_attachment.eml",
        {"#ID", "I<5f1e-ab@mail.example.net>", "Vcarla@mail.example.net", "Awahl@box.test", "WListe",
         "E20241203091542", ":Bitte die Liste. Ärger, Öl, Übel, ao.",
