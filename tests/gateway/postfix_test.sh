@@ -116,6 +116,8 @@ postlog   unix-dgram n - n - 1 postlogd
 MC
 
 begin=$(date +%s%N)
+# A test stopped from outside stops its Postfix too.
+trap 'finish 1; exit 1' INT TERM HUP
 "$postfix" -c "$conf" start >"$work/start.log" 2>&1 || skip "postfix start: $(tail -n 3 "$work/start.log")"
 started=yes
 echo "Postfix started in $((($(date +%s%N) - begin) / 1000000)) ms on 127.0.0.1:$port"
