@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +27,17 @@ std::size_t Count(const std::string& text, const std::string& what) {
     ++n;
   }
   return n;
+}
+
+// The given head line of every mail sent, sorted.
+std::vector<std::string> HeadLines(const TurnTestBox& box, const std::string& field) {
+  std::vector<std::string> lines;
+  for (const std::string& text : box.SentTexts()) {
+    const std::size_t at = text.find("\n" + field);
+    if (at != std::string::npos) lines.push_back(text.substr(at + 1, text.find('\n', at + 1) - at));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 TEST(TurnDaemon, ARunEndedWholeOnlyWithItsStatusAndBothLines) {
@@ -62,9 +76,23 @@ TEST(TurnSpool, ARunListKeepsNamesAndReasonsAndATornOneIsRefused) {
   EXPECT_FALSE(ParseRunList("", back));
 }
 
-// A daemon of a shell script: it tells every run in a file, answers nothing and ends whole.
-// In its first run it takes a second message into the inbox and starts a second turn, which
-// finds the turn's lock held (the daemon holds it too) and leaves the mark.
+// A daemon of a shell script, run in the box: the actions, then an empty INFILE and the
+// console lines of a run that ended whole. @MAIL@ stands for tallyrix-mail.
+void WriteDaemon(const TurnTestBox& box, std::string actions) {
+  for (std::size_t at = actions.find("@MAIL@"); at != std::string::npos;
+       at = actions.find("@MAIL@")) {
+    actions.replace(at, 6, TALLYRIX_MAIL_BINARY);
+  }
+  box.dir().Write("daemon", "#!/bin/sh\n" + actions +
+                                ": > GWIN.TXT\n"
+                                "echo ' - Outfile gelesen'\n"
+                                "echo ' schließe Logfile 01.03.2024  10:00:01'\n");
+  std::filesystem::permissions(box.Join("daemon"), std::filesystem::perms::owner_all);
+}
+
+// The daemon tells every run in a file. In its first run it takes a second message into the
+// inbox and starts a second turn, which finds the turn's lock held (the daemon holds it too)
+// and leaves the mark.
 TEST(Turn, AHeldLockLeavesAMarkAndTheHolderStartsAgain) {
   TurnTestBox box;
   box.Deliver("1.test", "anna@example.org", "Hilfe");
@@ -77,35 +105,16 @@ TEST(Turn, AHeldLockLeavesAMarkAndTheHolderStartsAgain) {
     EXPECT_FALSE(std::filesystem::exists(box.box() + "/" + kTurnConsole));
     CloseTurnLock(held);
   }
-  const std::string runs = box.Join("runs");
   box.dir().Write("second.eml", "From: bert@example.org\nSubject: Hilfe\n\n");
-  box.dir().Write("daemon",
-                  "#!/bin/sh\n"
-                  "echo \"run $*\" >> " +
-                      runs +
-                      "\n"
-                      "if [ ! -e " +
-                      box.Join("second-done") +
-                      " ]; then\n"
-                      "  touch " +
-                      box.Join("second-done") +
-                      "\n"
-                      "  cp " +
-                      box.Join("second.eml") + " " + box.inbox() +
-                      "/new/2.test\n"
-                      "  " TALLYRIX_MAIL_BINARY " run --box " +
-                      box.box() + " --inbox " + box.inbox() +
-                      " --from tallyrix@demo.example --trust-unauthenticated" + " --outbox " +
-                      box.outbox() +
-                      " >/dev/null 2>&1\n"
-                      "  echo \"second turn $?\" >> " +
-                      runs +
-                      "\n"
-                      "fi\n"
-                      ": > GWIN.TXT\n"
-                      "echo ' - Outfile gelesen'\n"
-                      "echo ' schließe Logfile 01.03.2024  10:00:01'\n");
-  std::filesystem::permissions(box.Join("daemon"), std::filesystem::perms::owner_all);
+  WriteDaemon(box, R"(echo "run $*" >> ../runs
+if [ ! -e ../second-done ]; then
+  touch ../second-done
+  cp ../second.eml ../inbox/new/2.test
+  @MAIL@ run --box "$PWD" --inbox ../inbox --from tallyrix@demo.example \
+    --trust-unauthenticated --outbox ../outbox >/dev/null 2>&1
+  echo "second turn $?" >> ../runs
+fi
+)");
   box.Turn("", "--tallyrix " + box.Join("daemon"));
   EXPECT_EQ(box.dir().Read("runs"),
             "run /oGWOUT.TXT /iGWIN.TXT -LOGTOSTDOUT\nsecond turn 0\n"
@@ -115,21 +124,57 @@ TEST(Turn, AHeldLockLeavesAMarkAndTheHolderStartsAgain) {
   EXPECT_FALSE(TurnMarkSet(box.box()));
 }
 
+// The daemon outlives its turn, killed while the daemon ran: the daemon keeps the turn's lock
+// to its end, and the next turn takes its run by its console lines alone.
+TEST(Turn, ADaemonThatOutlivesItsTurnKeepsTheLockAndItsRunIsCommitted) {
+  TurnTestBox box;
+  box.Deliver("1.test", "anna@example.org", "Hilfe");
+  // In its first run it kills its turn and waits until the test has seen the lock held.
+  WriteDaemon(box, R"(if [ ! -e ../killed ]; then
+  touch ../killed
+  kill -9 $PPID
+  i=0
+  while [ ! -e ../seen ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+fi
+echo run >> ../runs
+)");
+  const std::string daemon = "--tallyrix " + box.Join("daemon");
+  EXPECT_EQ(box.Turn("", daemon), 128 + SIGKILL);  // as the shell tells it
+  EXPECT_EQ(box.InNew(), std::vector<std::string>{"1.test"});
+  TurnLock lock;
+  EXPECT_EQ(TakeTurnLock(box.box(), lock), TurnLockOutcome::kBusy);
+  box.dir().Write("seen", "");
+  for (int tries = 0; tries < 200 && TakeTurnLock(box.box(), lock) != TurnLockOutcome::kTaken;
+       ++tries) {
+    ::usleep(50000);
+  }
+  CloseTurnLock(lock);
+  ClearTurnMark(box.box());
+  EXPECT_EQ(box.Turn("", daemon), 0) << box.Stderr();
+  EXPECT_NE(box.Stderr().find("committing the run of an earlier turn"), std::string::npos);
+  EXPECT_EQ(box.InCur(), std::vector<std::string>{"1.test:2,S"});
+  EXPECT_EQ(box.dir().Read("runs"), "run\nrun\n");
+}
+
+// A message passed over is seen too, and the turn says why; only the other is answered.
+TEST(Turn, AMessagePassedOverGoesToCurWithItsReason) {
+  TurnTestBox box;
+  box.Deliver("1.test", "anna@example.org", "Hilfe");
+  box.dir().Write("inbox/new/2.test",
+                  "From: bert@example.org\nSubject: Abwesend\nAuto-Submitted: auto-replied\n\nx\n");
+  EXPECT_EQ(box.Turn(), 0) << box.Stderr();
+  EXPECT_EQ(box.InCur(), (std::vector<std::string>{"1.test:2,S", "2.test:2,S"}));
+  EXPECT_NE(box.Stderr().find("2.test passed over: "), std::string::npos) << box.Stderr();
+  for (const std::string& to : HeadLines(box, "To:")) {
+    EXPECT_NE(to.find("anna@example.org"), std::string::npos);
+  }
+}
+
 // Two members ask for the help text and a third for the list of help texts.
 void DeliverThree(const TurnTestBox& box) {
   box.Deliver("1.test", "anna@example.org", "Hilfe");
   box.Deliver("2.test", "bert@example.org", "Hilfe");
   box.Deliver("3.test", "joerg@example.org", "Hilfe Liste");
-}
-
-std::vector<std::string> HeadLines(const TurnTestBox& box, const std::string& field) {
-  std::vector<std::string> lines;
-  for (const std::string& text : box.SentTexts()) {
-    const std::size_t at = text.find("\n" + field);
-    if (at != std::string::npos) lines.push_back(text.substr(at + 1, text.find('\n', at + 1) - at));
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 // The recipients of the mails that a turn without trouble sends for DeliverThree, a line
