@@ -129,7 +129,7 @@ cp -r "$source_dir/examples/box" "$box"
 rm -f "$box/OUTFILE.TXT"
 "$tools/make_muser" "$source_dir/examples/users.txt" "$box/MUSER.DAT" >/dev/null
 "$tools/make_mausvar" DEMO "$box/MAUSVAR.DAT" >/dev/null
-printf "DemonNames := '';\r\n" >>"$box/TALLYRIX.CFG"
+printf "DemonNames := '';\r\nAllowRemoteAccess := FALSE;\r\n" >>"$box/TALLYRIX.CFG"
 cat > "$work/members" <<EOM
 anna@example.org = Anna Beispiel
 bert@example.org = Bert Muster
