@@ -38,8 +38,8 @@ void ClearRunFiles(const Turn& turn) {
   SyncPath(turn.options.box);
 }
 
-// Commit, then the messages to cur/. A run list that cannot be read keeps its messages in
-// new/: the run is lost, not answered twice.
+// Commit, then the messages to cur/. False when the commit failed: the run's files stay for
+// the next turn to commit.
 bool CommitRun(const Turn& turn, const RunList& list) {
   std::string error;
   if (!CommitToSpool(turn.options.box, list.id, turn.InBox(kTurnInfile), turn.InBox(kTurnRunList),
@@ -89,14 +89,14 @@ std::vector<std::string> DaemonArguments(const GatewayOptions& options) {
   return arguments;
 }
 
-// The new messages through the daemon. False when the run did not end whole.
-bool RunNewMessages(Turn& turn, int& status) {
+// The new messages through the daemon, committed when its run ended whole.
+void RunNewMessages(Turn& turn, int& status) {
   const std::string inbox = turn.options.inbox;
   std::vector<std::string> names;
   if (!ListDirectory(inbox + "/new", names) || !PathExists(inbox + "/cur")) {
     TurnMessage(inbox + " is not a Maildir (new/ and cur/)");
     status = kTurnFailed;
-    return false;
+    return;
   }
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back(inbox + "/new/" + name);
@@ -118,7 +118,7 @@ bool RunNewMessages(Turn& turn, int& status) {
     TurnMessage("cannot write the OUTFILE " + turn.InBox(kTurnOutfile));
     ClearRunFiles(turn);
     status = kTurnFailed;
-    return false;
+    return;
   }
   std::string error;
   if (!RunDaemon(DaemonProgram(turn.options), turn.options.box, DaemonArguments(turn.options),
@@ -126,7 +126,7 @@ bool RunNewMessages(Turn& turn, int& status) {
     TurnMessage(error);
     ClearRunFiles(turn);
     status = kTurnLeftSome;
-    return false;
+    return;
   }
   KillPoint("after-daemon");
   if (!RunWasWhole(turn)) {
@@ -135,18 +135,20 @@ bool RunNewMessages(Turn& turn, int& status) {
                 " messages stay in new/");
     ClearRunFiles(turn);
     status = kTurnLeftSome;
-    return false;
+    return;
   }
   if (!CommitRun(turn, list)) status = kTurnLeftSome;
-  return true;
 }
 
 int OneTurn(Turn& turn) {
   int status = kTurnDone;
-  if (!RecoverRun(turn) || !RecoverSpool(turn.options.box, turn.options.inbox)) {
-    status = kTurnLeftSome;
-  }
+  // While an earlier run waits for its commit, its messages are still in new/: another run
+  // of the daemon would answer them again.
+  const bool recovered = RecoverRun(turn);
+  const bool spoolRecovered = RecoverSpool(turn.options.box, turn.options.inbox);
+  if (!recovered || !spoolRecovered) status = kTurnLeftSome;
   if (!DeliverSpool(turn.options, turn.lists, turn.boxName)) status = kTurnLeftSome;
+  if (!recovered) return status;
   RunNewMessages(turn, status);
   if (status == kTurnFailed) return status;
   if (!DeliverSpool(turn.options, turn.lists, turn.boxName)) status = kTurnLeftSome;

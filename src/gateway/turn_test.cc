@@ -223,6 +223,23 @@ TEST(Turn, ATurnKilledAfterTheDaemonsRunLosesNothingAndAnswersNothingTwice) {
   }
 }
 
+// An earlier run that cannot be committed now waits, its messages in new/, and no other
+// run of the daemon takes them meanwhile.
+TEST(Turn, ARunThatCannotBeCommittedWaitsForTheNextTurn) {
+  const std::vector<std::string> recipients = UntroubledRecipients();
+  TurnTestBox box;
+  DeliverThree(box);
+  EXPECT_EQ(box.Turn("TALLYRIX_MAIL_KILL=after-daemon"), 99) << box.Stderr();
+  box.dir().Write("box/SPOOL", "");  // a file where the spool should be
+  EXPECT_EQ(box.Turn(), 1);
+  EXPECT_NE(box.Stderr().find("cannot commit"), std::string::npos) << box.Stderr();
+  EXPECT_EQ(box.InNew(), (std::vector<std::string>{"1.test", "2.test", "3.test"}));
+  EXPECT_EQ(Count(box.dir().Read("box/TALLYRIX.LOG"), "Zusammenfassung"), 1u);
+  std::filesystem::remove(box.box() + "/SPOOL");
+  EXPECT_EQ(box.Turn(), 0) << box.Stderr();
+  ExpectAnsweredOnce(box, recipients);
+}
+
 TEST(Turn, ADeliveryInterruptedMidwaySendsOnlyTheRest) {
   const std::vector<std::string> recipients = UntroubledRecipients();
   TurnTestBox box;
