@@ -203,8 +203,13 @@ holds "$anna" 1 "GRILLSCHLUESSEL"
 
 mail anna@example.org "Starte CFV: Grillfest" "Key: GRILLSCHLUESSEL"
 await "$inbox" 1
+# A daemon run that aborts (every open fails) leaves the message in new/ unanswered.
+turn TALLYRIX_FAULT=open:1:EIO:lasting
+[ $? -eq 1 ] || fail "the turn with the aborted daemon run did not end with 1"
+[ "$(count "$inbox")" -eq 1 ] || fail "the aborted run moved its message out of new/"
 turn || fail "the turn that starts the CFV ended with $?"
 await "$info" 1
+await "$anna" 2
 holds "$info" 1 "Grillfest"
 holds "$info" 1 "Reply-To: tallyrix@demo.example"
 
