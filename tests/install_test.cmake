@@ -38,8 +38,9 @@ list(LENGTH templates count)
 if(NOT count EQUAL 21)
   fail("the list of templates has ${count} names")
 endif()
-set(expected bin/tallyrix bin/tallyrix-check share/man/man1/tallyrix.1
-             share/man/man1/tallyrix-check.1 share/doc/tallyrix/README.md share/doc/tallyrix/betrieb.md
+set(expected bin/tallyrix bin/tallyrix-check bin/tallyrix-mail share/man/man1/tallyrix.1
+             share/man/man1/tallyrix-check.1 share/man/man1/tallyrix-mail.1
+             share/doc/tallyrix/README.md share/doc/tallyrix/betrieb.md
              share/tallyrix/box/TALLYRIX.CFG share/tallyrix/box/HELP/VOTEHELP.CFG
              share/tallyrix/box/HELP/HELP.TXT share/tallyrix/box/CONF/DEMO.EXP
              bin/tallyrix-make-muser bin/tallyrix-make-mausvar
@@ -117,6 +118,24 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAUSPATH ${prefix}/bin/t
                 WORKING_DIRECTORY ${trial} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(out MATCHES "MAUSVAR.DAT' fehlt" OR out MATCHES "MUSER.DAT' fehlt")
   fail("the trial box lacks a file that the tools make:\n${out}")
+endif()
+
+# The installed gateway, finding the installed daemon beside it, answers a message of its
+# inbox into its outbox.
+foreach(maildir inbox outbox)
+  foreach(sub new cur tmp)
+    file(MAKE_DIRECTORY ${WORK_DIR}/${maildir}/${sub})
+  endforeach()
+endforeach()
+file(WRITE ${WORK_DIR}/inbox/new/1.test
+     "From: gast@example.org\nSubject: Hilfe\nMessage-ID: <1@example.org>\n\nHilfe bitte\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAUSPATH ${prefix}/bin/tallyrix-mail run
+                        --box ${trial} --inbox ${WORK_DIR}/inbox --from tallyrix@demo.example
+                        --trust-unauthenticated --outbox ${WORK_DIR}/outbox
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+file(GLOB answers ${WORK_DIR}/outbox/new/*)
+if(NOT rc EQUAL 0 OR NOT answers)
+  fail("the installed tallyrix-mail run ended with ${rc} and answered nothing:\n${out}")
 endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})
