@@ -128,19 +128,11 @@ std::string Tagged(std::string_view prefix, std::string_view operation, std::str
 }
 
 text::FixedText<24> Timestamp() {
-  // Every reply ends with one; within a second they are all the same.
-  static dates::Date lastDate{};
-  static dates::Time lastTime{};
-  static text::FixedText<24> stamp;
-  const dates::Date today = dates::Today();
-  const dates::Time now = dates::Now();
-  if (stamp.empty() || !(today == lastDate) || !(now == lastTime)) {
-    text::Assign(stamp, dates::DateToString(today, '.'));
-    text::Append(stamp, "  ");
-    text::Append(stamp, dates::TimeToString(now, ':'));
-    lastDate = today;
-    lastTime = now;
-  }
+  const dates::ClockText& now = dates::ClockNowText();
+  text::FixedText<24> stamp;
+  text::Assign(stamp, now.date);
+  text::Append(stamp, "  ");
+  text::Append(stamp, now.time);
   return stamp;
 }
 

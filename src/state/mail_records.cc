@@ -54,7 +54,7 @@ void PrepareReply(const MailRecord& incoming) {
   ClearPlaceholders();
   PlaceholderValue(Placeholder::kAdresse) = sender;
   PlaceholderValue(Placeholder::kBetreff) = subject;
-  text::Assign(PlaceholderValue(Placeholder::kEingang), dates::DateToString(dates::Today(), '.'));
+  text::Assign(PlaceholderValue(Placeholder::kEingang), dates::ClockNowText().date);
 }
 
 namespace {
