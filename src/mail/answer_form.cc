@@ -26,6 +26,7 @@ constexpr std::size_t kTemplateLineCapacity = 1025;
 struct TemplateLine {
   bool placeholders = false;  // holds a "#": filled for every mail
   std::string text;           // with placeholders: the line's text; else their INFILE form
+  state::PlaceholderWords words;
 };
 
 struct KeptTemplate {
@@ -47,7 +48,12 @@ void WriteWithPlaceholders(std::string_view text) {
 void WriteKeptLines(const KeptTemplate& kept) {
   for (const TemplateLine& line : kept.lines) {
     if (line.placeholders) {
-      WriteWithPlaceholders(line.text);
+      if (state::PutFilledLine(line.text, line.words, kTemplateLineCapacity,
+                               store::WriteMailText)) {
+        store::EndMailLine();
+      } else {
+        WriteWithPlaceholders(line.text);
+      }
     } else {
       store::WriteFormedMailLines(line.text);
     }
@@ -67,10 +73,11 @@ bool CopyTemplateLines(fileio::File file, std::vector<TemplateLine>* kept) {
     const bool placeholders = read.find('#') != std::string_view::npos;
     if (kept != nullptr) {
       if (placeholders || kept->empty() || kept->back().placeholders) {
-        kept->push_back({placeholders, {}});
+        kept->push_back({placeholders, {}, {}});
       }
       if (placeholders) {
         kept->back().text = read;
+        kept->back().words = state::FindPlaceholderWords(read);
       } else {
         kept->back().text.append(":").append(read).append("\r\n");
       }

@@ -169,6 +169,20 @@ TEST_F(AnswerFormTest, AnEditOfATemplateTakesEffectWithTheNextRun) {
   EXPECT_EQ(bodies[3], bodies[2]);
 }
 
+TEST_F(AnswerFormTest, AKeptTemplateIsFilledWithEachMailsValues) {
+  dir.Write("TEMPLATE/UNKNOWN.TXT", "Re: #BETREFF von #ADRESSE\r\n#STIMME\r\n");
+  state::MailRecord in = Incoming();
+  SendUnknownCommandReply(in);
+  // #ADRESSE is replaced before #BETREFF, so the word in this subject stays.
+  text::Assign(in.subject, "#ADRESSE fragt");
+  SendUnknownCommandReply(in);
+  const std::vector<Lines> bodies = Bodies(Infile());
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[0], (Lines{":Re: Wahlen von Bert Muster @ XY2", ":#STIMME", ":", kClosingLine}));
+  EXPECT_EQ(bodies[1],
+            (Lines{":Re: #ADRESSE fragt von Bert Muster @ XY2", ":#STIMME", ":", kClosingLine}));
+}
+
 TEST_F(AnswerFormTest, ATemplateMissingAtItsFirstUseStaysMissingForTheRun) {
   const std::string missing(
       " * (DoAnswerForm): Formulartext TEMPLATE\\UNKNOWN.TXT "

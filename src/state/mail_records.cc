@@ -1,6 +1,6 @@
 #include "state/mail_records.h"
 
-#include <array>
+#include <algorithm>
 
 #include "dates/date_time.h"
 #include "runlog/program.h"
@@ -89,68 +89,59 @@ void FillInTurn(text::Text line) {
 
 }  // namespace
 
-void FillPlaceholders(text::Text line) {
-  // Every placeholder word begins with "#", and most template lines hold none. One pass
-  // over the "#"s finds where each word stands first. Replacing them all at once then gives
-  // what replacing one after the other does, unless a value brings a "#" of its own, a "#"
-  // that begins no word stands close enough in front of a word to make one with its value,
-  // or the line would overflow on the way.
-  const std::string_view text = text::View(line);
-  std::array<std::size_t, kPlaceholderCount> at;
-  at.fill(std::string_view::npos);
-  std::array<std::size_t, kPlaceholderCount> order;  // the words found, left to right
-  std::size_t found = 0;
-  bool mayMakeWords = false;
+PlaceholderWords FindPlaceholderWords(std::string_view text) {
+  PlaceholderWords words;
+  words.at.fill(std::string_view::npos);
   std::size_t previous = 0;
   bool previousBare = false;  // the "#" at previous begins no word
   for (std::size_t pos = text.find('#'); pos != std::string_view::npos;
        pos = text.find('#', pos + 1)) {
     const std::size_t i = WordAt(text, pos);
     if (i != kPlaceholderCount && previousBare && pos - previous < kLongestWord) {
-      mayMakeWords = true;
+      words.mayMakeWords = true;
     }
     previous = pos;
     previousBare = i == kPlaceholderCount;
-    if (i == kPlaceholderCount || at[i] != std::string_view::npos || placeholderValues[i].empty()) {
+    if (i == kPlaceholderCount || words.at[i] != std::string_view::npos) continue;
+    words.at[i] = pos;
+    words.order[words.found++] = static_cast<std::uint8_t>(i);
+  }
+  return words;
+}
+
+bool ValuesAtOnce(std::size_t length, const PlaceholderWords& words, std::size_t capacity,
+                  std::array<std::string_view, kPlaceholderCount>& values) {
+  if (words.mayMakeWords || length > capacity) return false;
+  for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
+    if (words.at[i] == std::string_view::npos) continue;
+    values[i] = placeholderValues[i].view();
+    // A word without a value stays as it is.
+    if (values[i].empty()) {
+      values[i] = kPlaceholderWords[i];
       continue;
     }
-    at[i] = pos;
-    order[found++] = i;
-  }
-  if (found == 0) return;
-  if (mayMakeWords) {
-    FillInTurn(line);
-    return;
-  }
-  std::array<std::string_view, kPlaceholderCount> values;
-  std::size_t length = text.size();
-  for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
-    if (at[i] == std::string_view::npos) continue;
-    values[i] = placeholderValues[i].view();
     length = length - kPlaceholderWords[i].size() + values[i].size();
-    if (length > line.size() || values[i].find('#') != std::string_view::npos) {
-      FillInTurn(line);
-      return;
-    }
+    if (length > capacity || values[i].find('#') != std::string_view::npos) return false;
   }
+  return true;
+}
+
+void FillPlaceholders(text::Text line) {
+  const std::string_view text = text::View(line);
+  const PlaceholderWords words = FindPlaceholderWords(text);
+  if (words.found == 0) return;
   std::array<char, 4096> filled;
-  if (length > filled.size()) {
+  std::size_t length = 0;
+  const bool atOnce = PutFilledLine(text, words, std::min(line.size(), filled.size()),
+                                    [&filled, &length](std::string_view piece) {
+                                      piece.copy(filled.data() + length, piece.size());
+                                      length += piece.size();
+                                    });
+  if (atOnce) {
+    text::Assign(line, {filled.data(), length});
+  } else {
     FillInTurn(line);
-    return;
   }
-  std::size_t out = 0;
-  std::size_t from = 0;
-  for (std::size_t k = 0; k < found; ++k) {
-    const std::size_t i = order[k];
-    text.copy(filled.data() + out, at[i] - from, from);
-    out += at[i] - from;
-    values[i].copy(filled.data() + out, values[i].size());
-    out += values[i].size();
-    from = at[i] + kPlaceholderWords[i].size();
-  }
-  text.copy(filled.data() + out, text.size() - from, from);
-  out += text.size() - from;
-  text::Assign(line, {filled.data(), out});
 }
 
 void SetEligibilityText(std::size_t slot) {
