@@ -38,22 +38,22 @@ void ClearMail(MailRecord& mail) {
 }
 
 void PrepareReply(const MailRecord& incoming) {
-  // The incoming record may be replyMail itself, so read it before emptying.
-  const auto id = incoming.id;
-  const auto msgId = incoming.msgId;
-  const auto sender = incoming.sender;
-  const auto subject = incoming.subject;
+  if (&incoming == &replyMail) {
+    // Emptying the reply would empty what it answers.
+    const MailRecord answered = incoming;
+    PrepareReply(answered);
+    return;
+  }
   replyMail = MailRecord{};
-  replyMail.refId = id;
-  replyMail.refMsgId = msgId;
-  replyMail.recipient = sender;
-  replyMail.subject = subject;
+  replyMail.refId = incoming.id;
+  replyMail.refMsgId = incoming.msgId;
+  replyMail.recipient = incoming.sender;
+  replyMail.subject = incoming.subject;
   text::Assign(replyMail.programName, runlog::kProgramName);
-  replyMail.distribution = 'N';
 
   ClearPlaceholders();
-  PlaceholderValue(Placeholder::kAdresse) = sender;
-  PlaceholderValue(Placeholder::kBetreff) = subject;
+  text::Assign(PlaceholderValue(Placeholder::kAdresse), incoming.sender);
+  text::Assign(PlaceholderValue(Placeholder::kBetreff), incoming.subject);
   text::Assign(PlaceholderValue(Placeholder::kEingang), dates::ClockNowText().date);
 }
 
