@@ -98,7 +98,7 @@ const KeptTemplate* KeptEntry(std::string_view templateName) {
   return nullptr;
 }
 
-// A help text: its name holds a "\\".
+// A help text: its name holds a "\".
 bool IsHelpText(std::string_view templateName) {
   return text::Find(templateName, "\\") != text::kNotFound;
 }

@@ -59,7 +59,7 @@ void PrepareReply(const MailRecord& incoming) {
 
 namespace {
 
-// The longest placeholder word.
+// The longest placeholder words, #BERECHTIGUNG and #ZIELADRESSEN.
 constexpr std::size_t kLongestWord = 13;
 
 // The placeholder word at the "#" at pos, kPlaceholderCount for none. No word begins with

@@ -70,9 +70,9 @@ struct PlaceholderWords {
 };
 PlaceholderWords FindPlaceholderWords(std::string_view text);
 
-// For PutFilledLine: the value of each word found, when filling them all at once gives what
-// replacing them in turn in a line of that capacity gives (no value brings a "#", the line
-// does not overflow on the way).
+// For PutFilledLine: what replaces each word found (a word without a value itself), when
+// filling them all at once gives what replacing them in turn in a line of that capacity
+// gives: no value brings a "#", and the line does not overflow on the way.
 bool ValuesAtOnce(std::size_t length, const PlaceholderWords& words, std::size_t capacity,
                   std::array<std::string_view, kPlaceholderCount>& values);
 
@@ -93,6 +93,7 @@ bool PutFilledLine(std::string_view text, const PlaceholderWords& words, std::si
   put(text.substr(from));
   return true;
 }
+
 // "#BERECHTIGUNG" := the eligibility text of the slot's ballot (empty for no ballot).
 void SetEligibilityText(std::size_t slot);
 
