@@ -105,6 +105,31 @@ std::tm HostLocalTime() {
   return local;
 }
 
+// The host's clock is asked for its local time once a second: nearly every mail reads the
+// date and time, and many mails go in a second. hostSecond < 0: not asked since InitClock.
+std::time_t hostSecond = -1;
+Date hostDate;
+Time hostTime;
+// Counts the clock's readings that may differ from the one before, so that the texts of
+// the one that ClockNowText formatted last are known to be still right.
+std::uint64_t reading = 1;
+
+void ReadHostClock() {
+  const std::time_t now = std::time(nullptr);
+  if (now == hostSecond) return;
+  std::tm local{};
+  localtime_r(&now, &local);
+  hostSecond = now;
+  ++reading;
+  hostDate.year = static_cast<std::uint16_t>(local.tm_year + 1900);
+  hostDate.month = static_cast<std::uint16_t>(local.tm_mon + 1);
+  hostDate.day = static_cast<std::uint16_t>(local.tm_mday);
+  hostTime.hour = static_cast<std::uint16_t>(local.tm_hour);
+  hostTime.minute = static_cast<std::uint16_t>(local.tm_min);
+  // A leap second is shown as the last second of its minute.
+  hostTime.second = static_cast<std::uint16_t>(std::min(local.tm_sec, 59));
+}
+
 }  // namespace
 
 bool operator==(const Date& a, const Date& b) {
@@ -117,6 +142,8 @@ bool operator==(const Time& a, const Time& b) {
 
 void InitClock() {
   clockFixed = false;
+  hostSecond = -1;
+  ++reading;
   utcOffsetSeconds = HostLocalTime().tm_gmtoff;
   const char* now = std::getenv("TALLYRIX_NOW");
   if (now == nullptr) return;
@@ -133,10 +160,8 @@ void GetDate(Date& d) {
     d = fixedDate;
     return;
   }
-  const std::tm local = HostLocalTime();
-  d.year = static_cast<std::uint16_t>(local.tm_year + 1900);
-  d.month = static_cast<std::uint16_t>(local.tm_mon + 1);
-  d.day = static_cast<std::uint16_t>(local.tm_mday);
+  ReadHostClock();
+  d = hostDate;
 }
 
 void GetTime(Time& t) {
@@ -144,11 +169,8 @@ void GetTime(Time& t) {
     t = fixedTime;
     return;
   }
-  const std::tm local = HostLocalTime();
-  t.hour = static_cast<std::uint16_t>(local.tm_hour);
-  t.minute = static_cast<std::uint16_t>(local.tm_min);
-  // A leap second is shown as the last second of its minute.
-  t.second = static_cast<std::uint16_t>(std::min(local.tm_sec, 59));
+  ReadHostClock();
+  t = hostTime;
 }
 
 void ClockFromSignal(Date& d, Time& t) {
@@ -221,6 +243,18 @@ text::FixedText<9> TimeToString(Time t, char sep) {
   text::FixedText<9> s;
   text::Assign(s, Joined(buffer, t.hour, t.minute, t.second, 2, sep));
   return s;
+}
+
+const ClockText& ClockNowText() {
+  static ClockText text;
+  static std::uint64_t formatted = 0;  // the reading that text shows; 0 for none
+  if (!clockFixed) ReadHostClock();
+  if (formatted != reading) {
+    text.date = DateToString(clockFixed ? fixedDate : hostDate, '.');
+    text.time = TimeToString(clockFixed ? fixedTime : hostTime, ':');
+    formatted = reading;
+  }
+  return text;
 }
 
 bool IsValidDate(Date d) {

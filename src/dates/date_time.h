@@ -43,6 +43,14 @@ void ClockFromSignal(Date& d, Time& t);
 text::FixedText<11> DateToString(Date d, char sep);
 text::FixedText<9> TimeToString(Time t, char sep);
 
+// The clock now in its text forms, DateToString(Today(), '.') and TimeToString(Now(), ':'),
+// formatted anew only when the clock has moved on: every reply shows them.
+struct ClockText {
+  text::FixedText<11> date;
+  text::FixedText<9> time;
+};
+const ClockText& ClockNowText();
+
 bool IsValidDate(Date d);
 // 0 for a year of 3000 or later (and for 1.1.0). Month 0 has no month before it, a month
 // above 12 has all twelve.

@@ -369,5 +369,29 @@ TEST_F(ClockTest, InitClockForgetsAnInstantThatIsGone) {
   EXPECT_NE(Today().year, 1997);
 }
 
+// The texts are kept from one reading to the next: each clock that InitClock sets shows
+// its own, the host's among them.
+TEST_F(ClockTest, ClockTextsAreThoseOfTheClockNow) {
+  for (const char* instant : {"19970816123456", "20011231235959", ""}) {
+    ::setenv("TALLYRIX_NOW", instant, 1);
+    InitClock();
+    SCOPED_TRACE(instant);
+    for (int i = 0; i < 2; ++i) {
+      const Date before = Today();
+      const Time beforeTime = Now();
+      const ClockText& text = ClockNowText();
+      const std::string date(text.date.view());
+      const std::string time(text.time.view());
+      EXPECT_TRUE(date == DateToString(before, '.').view() ||
+                  date == DateToString(Today(), '.').view())
+          << date;
+      EXPECT_TRUE(time == TimeToString(beforeTime, ':').view() ||
+                  time == TimeToString(Now(), ':').view())
+          << time;
+    }
+  }
+  EXPECT_NE(ClockNowText().date.view(), "31.12.2001");
+}
+
 }  // namespace
 }  // namespace dates

@@ -1,7 +1,5 @@
 #include "mail/answer_form.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,34 +17,26 @@ namespace {
 
 constexpr std::size_t kTemplateLineCapacity = 1025;
 
-// A reply reads its template anew, as the operator may edit it at any time; but most runs
-// answer many mails from a few templates, so the lines of each template read are kept with
-// the bytes they came from. When a template's bytes are those of the last time, its lines
-// are not split and measured again: the lines without a placeholder are kept as they go
-// into the INFILE.
-constexpr std::size_t kCachedTemplates = 32;
-constexpr std::uint32_t kLargestCachedTemplate = 64 * 1024;
+// Most runs answer many mails from a few templates, so each template is read at its first
+// use in a run and its lines are kept for the rest of the run: an edit takes effect with
+// the next run. Help texts are read at every delivery, as a help command of the same run
+// may have changed them.
 
 // A line with a placeholder, or the lines between two such.
 struct TemplateLine {
   bool placeholders = false;  // holds a "#": filled for every mail
   std::string text;           // with placeholders: the line's text; else their INFILE form
+  state::PlaceholderWords words;
 };
 
-struct CachedTemplate {
-  std::string name;
-  std::string bytes;
+struct KeptTemplate {
+  std::string name;  // as the caller names it
+  text::FixedText<256> fileName;
+  bool missing = false;  // was not there at its first use
   std::vector<TemplateLine> lines;
 };
 
-std::vector<CachedTemplate> cachedTemplates;
-// The template being read, whole; room for one byte more than a cached one may have.
-std::vector<char> templateBytes(kLargestCachedTemplate + 1);
-std::size_t templateLength = 0;
-
-std::string_view TemplateBytes() {
-  return {templateBytes.data(), templateLength};
-}
+std::vector<KeptTemplate> keptTemplates;
 
 void WriteWithPlaceholders(std::string_view text) {
   text::FixedText<kTemplateLineCapacity> line;
@@ -55,33 +45,41 @@ void WriteWithPlaceholders(std::string_view text) {
   store::WriteMailLine(line);
 }
 
-void WriteCachedLines(const CachedTemplate& cached) {
-  for (const TemplateLine& line : cached.lines) {
+void WriteKeptLines(const KeptTemplate& kept) {
+  for (const TemplateLine& line : kept.lines) {
     if (line.placeholders) {
-      WriteWithPlaceholders(line.text);
+      if (state::PutFilledLine(line.text, line.words, kTemplateLineCapacity,
+                               store::WriteMailText)) {
+        store::EndMailLine();
+      } else {
+        WriteWithPlaceholders(line.text);
+      }
     } else {
       store::WriteFormedMailLines(line.text);
     }
   }
 }
 
-// Reads and writes the template line by line; keeps its lines in cached when given.
-void CopyTemplateLines(fileio::File file, CachedTemplate* cached) {
+// Reads and writes the template line by line; keeps its lines in kept when given. FALSE
+// when a read failed, so that what was kept is not the whole template.
+bool CopyTemplateLines(fileio::File file, std::vector<TemplateLine>* kept) {
   text::FixedText<kTemplateLineCapacity> line;
+  bool whole = true;
   while (!fileio::AtEnd(file)) {
     // Most template lines hold no placeholder (they all begin with "#"): such a line is
     // written as read.
     const std::string_view read(line.data(), fileio::ReadLine(file, line));
+    if (fileio::FileStatus(file) != 0) whole = false;
     const bool placeholders = read.find('#') != std::string_view::npos;
-    if (cached != nullptr) {
-      std::vector<TemplateLine>& kept = cached->lines;
-      if (placeholders || kept.empty() || kept.back().placeholders) {
-        kept.push_back({placeholders, {}});
+    if (kept != nullptr) {
+      if (placeholders || kept->empty() || kept->back().placeholders) {
+        kept->push_back({placeholders, {}, {}});
       }
       if (placeholders) {
-        kept.back().text = read;
+        kept->back().text = read;
+        kept->back().words = state::FindPlaceholderWords(read);
       } else {
-        kept.back().text.append(":").append(read).append("\r\n");
+        kept->back().text.append(":").append(read).append("\r\n");
       }
     }
     if (placeholders) {
@@ -90,44 +88,19 @@ void CopyTemplateLines(fileio::File file, CachedTemplate* cached) {
       store::WriteMailLine(read);
     }
   }
+  return whole;
 }
 
-std::vector<CachedTemplate>::iterator CachedEntry(std::string_view name) {
-  return std::find_if(cachedTemplates.begin(), cachedTemplates.end(),
-                      [name](const CachedTemplate& c) { return c.name == name; });
-}
-
-// The kept lines of the template when its bytes on disk are those they came from; read is
-// whether TemplateBytes() holds the file as it is now.
-const CachedTemplate* UnchangedTemplate(std::string_view name, bool& read) {
-  read = fileio::ReadSmallFile(name, templateBytes, templateLength);
-  if (!read) return nullptr;
-  const auto cached = CachedEntry(name);
-  return cached != cachedTemplates.end() && cached->bytes == TemplateBytes() ? &*cached : nullptr;
-}
-
-// A template met for the first time or changed: read line by line. Its lines are kept only
-// when the file still holds the bytes read whole before, so that a template edited while
-// it is read is not kept with lines that are not its own.
-void CopyTemplate(fileio::File file, std::string_view name, bool read) {
-  const std::uint32_t length = fileio::FileLength(file);
-  if (!read || !fileio::CanReposition(file) || length != templateLength) {
-    CopyTemplateLines(file, nullptr);
-    return;
+const KeptTemplate* KeptEntry(std::string_view templateName) {
+  for (const KeptTemplate& kept : keptTemplates) {
+    if (kept.name == templateName) return &kept;
   }
-  CachedTemplate fresh;
-  CopyTemplateLines(file, &fresh);
-  const auto old = CachedEntry(name);
-  if (old != cachedTemplates.end()) cachedTemplates.erase(old);
-  fileio::SetPos(file, fileio::Origin::kFromStart, 0);
-  std::string again(length, '\0');
-  std::uint32_t got = 0;
-  fileio::ReadBytes(file, again.data(), length, got);
-  if (got != length || again != TemplateBytes()) return;
-  if (cachedTemplates.size() == kCachedTemplates) cachedTemplates.erase(cachedTemplates.begin());
-  fresh.name = name;
-  fresh.bytes = std::move(again);
-  cachedTemplates.push_back(std::move(fresh));
+  return nullptr;
+}
+
+// A help text: its name holds a "\".
+bool IsHelpText(std::string_view templateName) {
+  return text::Find(templateName, "\\") != text::kNotFound;
 }
 
 }  // namespace
@@ -142,12 +115,23 @@ text::FixedText<256> TemplateFileName(std::string_view templateName) {
   return name;
 }
 
+void InitAnswerForms() {
+  keptTemplates.clear();
+}
+
 void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateName) {
-  const text::FixedText<256> name = TemplateFileName(templateName);
-  bool read = false;
-  const CachedTemplate* unchanged = UnchangedTemplate(name, read);
+  const bool helpText = IsHelpText(templateName);
+  const KeptTemplate* kept = helpText ? nullptr : KeptEntry(templateName);
+  text::FixedText<256> fileName;
+  if (kept == nullptr) fileName = TemplateFileName(templateName);
+  const std::string_view name = kept != nullptr ? kept->fileName.view() : fileName.view();
   fileio::File file = nullptr;
-  if (unchanged == nullptr && !fileio::OpenFile(file, name, fileio::Access::kReadOnly)) {
+  if (kept != nullptr ? kept->missing : !fileio::OpenFile(file, name, fileio::Access::kReadOnly)) {
+    // Only a template that is not there stays missing for the run; one that exists but
+    // cannot be opened now is tried again at its next use.
+    if (kept == nullptr && !helpText && !fileio::FileExists(name)) {
+      keptTemplates.push_back({std::string(templateName), fileName, true, {}});
+    }
     runlog::LogTagged(" * ", "DoAnswerForm",
                       {"Formulartext "_cp, name, " konnte nicht geöffnet werden!"_cp});
     return;
@@ -159,10 +143,14 @@ void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateNa
   }
   text::FixedText<32> id;
   store::BeginMail(state::replyMail, id);
-  if (unchanged != nullptr) {
-    WriteCachedLines(*unchanged);
+  if (kept != nullptr) {
+    WriteKeptLines(*kept);
+  } else if (helpText || !fileio::CanReposition(file)) {
+    CopyTemplateLines(file, nullptr);
   } else {
-    CopyTemplate(file, name, read);
+    KeptTemplate fresh{std::string(templateName), fileName, false, {}};
+    // A template that could not be read whole is read again at its next use.
+    if (CopyTemplateLines(file, &fresh.lines)) keptTemplates.push_back(std::move(fresh));
   }
   store::EndMail();
   fileio::CloseFile(file);

@@ -19,11 +19,16 @@ inline constexpr std::string_view kExceedTemplate = "EXCEED.TXT";     // over th
 // The file of a template: in the template directory unless the name holds a "\".
 text::FixedText<256> TemplateFileName(std::string_view templateName);
 
+// Forgets the templates read so far: a run begins.
+void InitAnswerForms();
+
 // Sends state::replyMail with the body of the template, every line through
-// FillPlaceholders. A name without "\" is looked up in the template directory (TemplatePath);
-// one with "\" (a help text) is used as it is. With an incoming mail the reply refers to it
+// FillPlaceholders. A name without "\" is looked up in the template directory (TemplatePath)
+// and read at its first use in the run only; one with "\" (a help text) is used as it is
+// and read at every use. With an incoming mail the reply refers to it
 // (refId and refMsgId are taken from it); without one they stay as the caller set them.
-// A template that cannot be opened is logged and no mail is written.
+// A template that cannot be opened is logged and no mail is written; one that was not there
+// at its first use stays missing for the run.
 // REQUIRES: replyMail and the placeholder values are prepared (as a rule by PrepareReply).
 void DoAnswerForm(const state::MailRecord* incoming, std::string_view templateName);
 

@@ -152,20 +152,64 @@ std::vector<Lines> Bodies(const Lines& infile) {
   return bodies;
 }
 
-TEST_F(AnswerFormTest, EveryReplyHasTheTemplateAsItIsOnDiskThen) {
-  // The second version has the first one's length; the last reply reads it once more.
-  const std::string versions[] = {"Erste  #BETREFF\r\nZeile A\r\n",
-                                  "Zweite #BETREFF\r\nZeile B\r\n",
-                                  "Zweite #BETREFF\r\nZeile B\r\n"};
-  for (const std::string& version : versions) {
-    dir.Write("TEMPLATE/UNKNOWN.TXT", version);
-    SendUnknownCommandReply(Incoming());
+TEST_F(AnswerFormTest, AnEditOfATemplateTakesEffectWithTheNextRun) {
+  // The second version has the first one's length, so that only its bytes tell it apart.
+  dir.Write("TEMPLATE/UNKNOWN.TXT", "Erste  #BETREFF\r\nZeile A\r\n");
+  SendUnknownCommandReply(Incoming());
+  dir.Write("TEMPLATE/UNKNOWN.TXT", "Zweite #BETREFF\r\nZeile B\r\n");
+  SendUnknownCommandReply(Incoming());
+  InitAnswerForms();  // the next run
+  SendUnknownCommandReply(Incoming());
+  SendUnknownCommandReply(Incoming());
+  const std::vector<Lines> bodies = Bodies(Infile());
+  ASSERT_EQ(bodies.size(), 4u);
+  EXPECT_EQ(bodies[0], (Lines{":Erste  Wahlen", ":Zeile A", ":", kClosingLine}));
+  EXPECT_EQ(bodies[1], bodies[0]);
+  EXPECT_EQ(bodies[2], (Lines{":Zweite Wahlen", ":Zeile B", ":", kClosingLine}));
+  EXPECT_EQ(bodies[3], bodies[2]);
+}
+
+TEST_F(AnswerFormTest, AKeptTemplateIsFilledWithEachMailsValues) {
+  dir.Write("TEMPLATE/UNKNOWN.TXT", "Re: #BETREFF von #ADRESSE\r\n#STIMME\r\n");
+  state::MailRecord in = Incoming();
+  SendUnknownCommandReply(in);
+  // #ADRESSE is replaced before #BETREFF, so the word in this subject stays.
+  text::Assign(in.subject, "#ADRESSE fragt");
+  SendUnknownCommandReply(in);
+  const std::vector<Lines> bodies = Bodies(Infile());
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[0], (Lines{":Re: Wahlen von Bert Muster @ XY2", ":#STIMME", ":", kClosingLine}));
+  EXPECT_EQ(bodies[1],
+            (Lines{":Re: #ADRESSE fragt von Bert Muster @ XY2", ":#STIMME", ":", kClosingLine}));
+}
+
+TEST_F(AnswerFormTest, ATemplateMissingAtItsFirstUseStaysMissingForTheRun) {
+  const std::string missing(
+      " * (DoAnswerForm): Formulartext TEMPLATE\\UNKNOWN.TXT "
+      "konnte nicht geöffnet werden!"_cp);
+  SendUnknownCommandReply(Incoming());
+  dir.Write("TEMPLATE/UNKNOWN.TXT", "Da\r\n");
+  SendUnknownCommandReply(Incoming());
+  InitAnswerForms();
+  SendUnknownCommandReply(Incoming());
+  EXPECT_EQ(Bodies(Infile()), (std::vector<Lines>{{":Da", ":", kClosingLine}}));
+  EXPECT_EQ(Log(),
+            (Lines{missing, "   Fehlermeldung zugestellt", missing, "   Fehlermeldung zugestellt",
+                   " > QZAAAAAA00:  an Bert Muster @ XY2", "   Fehlermeldung zugestellt"}));
+}
+
+TEST_F(AnswerFormTest, AHelpTextIsReadAtEveryDelivery) {
+  // A help command of the same run may have changed it.
+  std::filesystem::create_directory(dir.Join("HELP"));
+  for (const char* version : {"Erste\r\n", "Zweite\r\n"}) {
+    dir.Write("HELP/HILFE.TXT", version);
+    state::PrepareReply(Incoming());
+    DoAnswerForm(nullptr, "HELP\\HILFE.TXT");
   }
   const std::vector<Lines> bodies = Bodies(Infile());
-  ASSERT_EQ(bodies.size(), 3u);
-  EXPECT_EQ(bodies[0], (Lines{":Erste  Wahlen", ":Zeile A", ":", kClosingLine}));
-  EXPECT_EQ(bodies[1], (Lines{":Zweite Wahlen", ":Zeile B", ":", kClosingLine}));
-  EXPECT_EQ(bodies[2], bodies[1]);
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[0].front(), ":Erste");
+  EXPECT_EQ(bodies[1].front(), ":Zweite");
 }
 
 TEST_F(AnswerFormTest, ARepeatedTemplateIsSplitIntoPartsAsTheFirstTime) {

@@ -15,6 +15,7 @@
 #include "fileio/box_lock.h"
 #include "fileio/file_io.h"
 #include "fileio/stop_request.h"
+#include "mail/answer_form.h"
 #include "mail/outfile_reader.h"
 #include "run/command_line.h"
 #include "run/dispatch.h"
@@ -285,6 +286,7 @@ void StartComponents() {
 
   store::InitInfileWriter();
   mail::InitOutfileReader();
+  mail::InitAnswerForms();
   RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, nullptr);
   RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
   RegisterModule("VoteCfxFunctions", 0, 0, ' ', 1997, 1, 23, nullptr);

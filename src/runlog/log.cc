@@ -12,6 +12,7 @@
 namespace runlog {
 
 fileio::File logFile = nullptr;
+bool log_detail::tracing = false;
 
 namespace {
 
@@ -31,6 +32,7 @@ void AfterWrite() {
 
 void SetLogOptions(LogOptions given) {
   options = given;
+  log_detail::tracing = given.debug;
 }
 
 bool InDebugMode() {
@@ -112,10 +114,6 @@ void LogTagged(std::string_view prefix, std::string_view operation,
   LogLine("");
 }
 
-void TraceTagged(std::string_view operation, std::initializer_list<std::string_view> pieces) {
-  if (options.debug) LogTagged(" ' ", operation, pieces);
-}
-
 void LogTag(std::string_view prefix, std::string_view operation) {
   LogPart(prefix);
   LogPart("(");
@@ -128,19 +126,11 @@ std::string Tagged(std::string_view prefix, std::string_view operation, std::str
 }
 
 text::FixedText<24> Timestamp() {
-  // Every reply ends with one; within a second they are all the same.
-  static dates::Date lastDate{};
-  static dates::Time lastTime{};
-  static text::FixedText<24> stamp;
-  const dates::Date today = dates::Today();
-  const dates::Time now = dates::Now();
-  if (stamp.empty() || !(today == lastDate) || !(now == lastTime)) {
-    text::Assign(stamp, dates::DateToString(today, '.'));
-    text::Append(stamp, "  ");
-    text::Append(stamp, dates::TimeToString(now, ':'));
-    lastDate = today;
-    lastTime = now;
-  }
+  const dates::ClockText& now = dates::ClockNowText();
+  text::FixedText<24> stamp;
+  text::Assign(stamp, now.date);
+  text::Append(stamp, "  ");
+  text::Append(stamp, now.time);
   return stamp;
 }
 
@@ -159,18 +149,6 @@ text::FixedText<48> ClosingLineFromSignal() {
   text::Append(line, dates::TimeToString(time, ':'));
   text::Append(line, "\r\n");
   return line;
-}
-
-bool log_detail::Tracing() {
-  return options.debug;
-}
-
-void TraceLine(std::string_view s) {
-  if (options.debug) LogLine(s);
-}
-
-void TraceLine(std::string_view head, std::string_view name, std::string_view tail) {
-  if (options.debug) LogLine(head, name, tail);
 }
 
 void DebugConsoleLine(std::string_view s) {

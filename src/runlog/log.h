@@ -50,26 +50,33 @@ text::FixedText<48> ClosingLineFromSignal();
 // REQUIRES: no piece holds a NUL.
 void LogTagged(std::string_view prefix, std::string_view operation,
                std::initializer_list<std::string_view> pieces = {});
+namespace log_detail {
+// Debug mode, tested where a trace line is called, before its pieces are put together.
+extern bool tracing;
+}  // namespace log_detail
+
 // The same as a trace line (" ' "), written only in debug mode; the pieces are views, so a
 // line that is not written costs no text.
-void TraceTagged(std::string_view operation, std::initializer_list<std::string_view> pieces = {});
+inline void TraceTagged(std::string_view operation,
+                        std::initializer_list<std::string_view> pieces = {}) {
+  if (log_detail::tracing) LogTagged(" ' ", operation, pieces);
+}
 // The tag alone, at the beginning of a line that LogPart and LogLine go on with.
 void LogTag(std::string_view prefix, std::string_view operation);
 // The tag as a text: prefix + "(" + operation + "): " + rest.
 std::string Tagged(std::string_view prefix, std::string_view operation, std::string_view rest = {});
 
-namespace log_detail {
-// For TraceBuiltLine only: callers write trace lines, they do not test the mode.
-bool Tracing();
-}  // namespace log_detail
-
 // Trace lines (" ' ") are written only in debug mode.
-void TraceLine(std::string_view s);
-void TraceLine(std::string_view head, std::string_view name, std::string_view tail);
+inline void TraceLine(std::string_view s) {
+  if (log_detail::tracing) LogLine(s);
+}
+inline void TraceLine(std::string_view head, std::string_view name, std::string_view tail) {
+  if (log_detail::tracing) LogLine(head, name, tail);
+}
 // A trace line that costs something to build: build() is called only in debug mode.
 template <typename Build>
 void TraceBuiltLine(const Build& build) {
-  if (log_detail::Tracing()) LogLine(build());
+  if (log_detail::tracing) LogLine(build());
 }
 
 // A message for the operator's console in debug mode only; the log does not get it.

@@ -1,5 +1,7 @@
 #include "state/mail_records.h"
 
+#include <algorithm>
+
 #include "dates/date_time.h"
 #include "runlog/program.h"
 #include "state/ballot_table.h"
@@ -36,30 +38,45 @@ void ClearMail(MailRecord& mail) {
 }
 
 void PrepareReply(const MailRecord& incoming) {
-  // The incoming record may be replyMail itself, so read it before emptying.
-  const auto id = incoming.id;
-  const auto msgId = incoming.msgId;
-  const auto sender = incoming.sender;
-  const auto subject = incoming.subject;
+  if (&incoming == &replyMail) {
+    // Emptying the reply would empty what it answers.
+    const MailRecord answered = incoming;
+    PrepareReply(answered);
+    return;
+  }
   replyMail = MailRecord{};
-  replyMail.refId = id;
-  replyMail.refMsgId = msgId;
-  replyMail.recipient = sender;
-  replyMail.subject = subject;
+  replyMail.refId = incoming.id;
+  replyMail.refMsgId = incoming.msgId;
+  replyMail.recipient = incoming.sender;
+  replyMail.subject = incoming.subject;
   text::Assign(replyMail.programName, runlog::kProgramName);
-  replyMail.distribution = 'N';
 
   ClearPlaceholders();
-  PlaceholderValue(Placeholder::kAdresse) = sender;
-  PlaceholderValue(Placeholder::kBetreff) = subject;
-  text::Assign(PlaceholderValue(Placeholder::kEingang), dates::DateToString(dates::Today(), '.'));
+  text::Assign(PlaceholderValue(Placeholder::kAdresse), incoming.sender);
+  text::Assign(PlaceholderValue(Placeholder::kBetreff), incoming.subject);
+  text::Assign(PlaceholderValue(Placeholder::kEingang), dates::ClockNowText().date);
 }
 
-void FillPlaceholders(text::Text line) {
-  // Every placeholder word begins with "#"; most template lines hold none, and once no "#"
-  // is left, no later word can be found.
+namespace {
+
+// The longest placeholder words, #BERECHTIGUNG and #ZIELADRESSEN.
+constexpr std::size_t kLongestWord = 13;
+
+// The placeholder word at the "#" at pos, kPlaceholderCount for none. No word begins with
+// another, so at most one matches.
+std::size_t WordAt(std::string_view text, std::size_t pos) {
+  const std::string_view rest = text.substr(pos);
+  for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
+    if (rest.starts_with(kPlaceholderWords[i])) return i;
+  }
+  return kPlaceholderCount;
+}
+
+// Each word in turn, its first occurrence in the line as it stands after the words before
+// it: a value may hold a word itself, or complete one with a "#" in front of the word it
+// replaces, and the line's capacity may cut it.
+void FillInTurn(text::Text line) {
   std::string_view text = text::View(line);
-  if (text.find('#') == std::string_view::npos) return;
   for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
     if (placeholderValues[i].empty() || text.find(kPlaceholderWords[i]) == std::string_view::npos) {
       continue;
@@ -67,6 +84,63 @@ void FillPlaceholders(text::Text line) {
     text::ReplaceFirst(line, kPlaceholderWords[i], placeholderValues[i]);
     text = text::View(line);
     if (text.find('#') == std::string_view::npos) return;
+  }
+}
+
+}  // namespace
+
+PlaceholderWords FindPlaceholderWords(std::string_view text) {
+  PlaceholderWords words;
+  words.at.fill(std::string_view::npos);
+  std::size_t previous = 0;
+  bool previousBare = false;  // the "#" at previous begins no word
+  for (std::size_t pos = text.find('#'); pos != std::string_view::npos;
+       pos = text.find('#', pos + 1)) {
+    const std::size_t i = WordAt(text, pos);
+    if (i != kPlaceholderCount && previousBare && pos - previous < kLongestWord) {
+      words.mayMakeWords = true;
+    }
+    previous = pos;
+    previousBare = i == kPlaceholderCount;
+    if (i == kPlaceholderCount || words.at[i] != std::string_view::npos) continue;
+    words.at[i] = pos;
+    words.order[words.found++] = static_cast<std::uint8_t>(i);
+  }
+  return words;
+}
+
+bool ValuesAtOnce(std::size_t length, const PlaceholderWords& words, std::size_t capacity,
+                  std::array<std::string_view, kPlaceholderCount>& values) {
+  if (words.mayMakeWords || length > capacity) return false;
+  for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
+    if (words.at[i] == std::string_view::npos) continue;
+    values[i] = placeholderValues[i].view();
+    // A word without a value stays as it is.
+    if (values[i].empty()) {
+      values[i] = kPlaceholderWords[i];
+      continue;
+    }
+    length = length - kPlaceholderWords[i].size() + values[i].size();
+    if (length > capacity || values[i].find('#') != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+void FillPlaceholders(text::Text line) {
+  const std::string_view text = text::View(line);
+  const PlaceholderWords words = FindPlaceholderWords(text);
+  if (words.found == 0) return;
+  std::array<char, 4096> filled;
+  std::size_t length = 0;
+  const bool atOnce = PutFilledLine(text, words, std::min(line.size(), filled.size()),
+                                    [&filled, &length](std::string_view piece) {
+                                      piece.copy(filled.data() + length, piece.size());
+                                      length += piece.size();
+                                    });
+  if (atOnce) {
+    text::Assign(line, {filled.data(), length});
+  } else {
+    FillInTurn(line);
   }
 }
 

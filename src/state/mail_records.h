@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "text/fixed_text.h"
@@ -54,8 +55,45 @@ text::FixedText<256>& PlaceholderValue(Placeholder placeholder);
 void PrepareReply(const MailRecord& incoming);
 // Empties every text field, distribution 'N', and empties all placeholder values.
 void ClearMail(MailRecord& mail);
-// Replaces the first occurrence of each placeholder word whose value is not empty.
+// Replaces the first occurrence of each placeholder word whose value is not empty, each in
+// turn in the line as the words before it left it.
 void FillPlaceholders(text::Text line);
+
+// Where the placeholder words stand in a line, found in one pass over its "#"s: for a
+// template line, once for all the mails that it goes into.
+struct PlaceholderWords {
+  std::array<std::size_t, kPlaceholderCount> at{};      // by word: its first "#", or npos
+  std::array<std::uint8_t, kPlaceholderCount> order{};  // the words found, left to right
+  std::size_t found = 0;
+  // A "#" that begins no word stands close in front of one: a value might complete it.
+  bool mayMakeWords = false;
+};
+PlaceholderWords FindPlaceholderWords(std::string_view text);
+
+// For PutFilledLine: what replaces each word found (a word without a value itself), when
+// filling them all at once gives what replacing them in turn in a line of that capacity
+// gives: no value brings a "#", and the line does not overflow on the way.
+bool ValuesAtOnce(std::size_t length, const PlaceholderWords& words, std::size_t capacity,
+                  std::array<std::string_view, kPlaceholderCount>& values);
+
+// The line as FillPlaceholders fills it in a line of that capacity, handed to put piece by
+// piece. FALSE, with nothing put, when only FillPlaceholders can fill it.
+template <typename Put>
+bool PutFilledLine(std::string_view text, const PlaceholderWords& words, std::size_t capacity,
+                   Put&& put) {
+  std::array<std::string_view, kPlaceholderCount> values;
+  if (!ValuesAtOnce(text.size(), words, capacity, values)) return false;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < words.found; ++k) {
+    const std::size_t i = words.order[k];
+    put(text.substr(from, words.at[i] - from));
+    put(values[i]);
+    from = words.at[i] + kPlaceholderWords[i].size();
+  }
+  put(text.substr(from));
+  return true;
+}
+
 // "#BERECHTIGUNG" := the eligibility text of the slot's ballot (empty for no ballot).
 void SetEligibilityText(std::size_t slot);
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "dates/date_time.h"
 #include "state/ballot_table.h"
@@ -121,6 +125,72 @@ TEST(FillPlaceholdersTest, ALongerResultIsCutToTheLineCapacity) {
   text::Assign(line, "[#STIMME]");
   FillPlaceholders(line);
   EXPECT_EQ(line.view(), "[" + std::string(15, 's'));
+}
+
+TEST(FillPlaceholdersTest, EachWordInTurnSeesWhatTheWordsBeforeItMade) {
+  struct Case {
+    std::string line;
+    std::string adresse;
+    std::string expected;
+  };
+  // #STIMME := "JA", #ENDE := "1.1.98"; #ADRESSE is replaced first.
+  const Case cases[] = {
+      {"#STIMME von #ADRESSE", "Anna", "JA von Anna"},
+      {"#ADRESSE: #STIMME", "Bert #STIMME", "Bert JA: #STIMME"},  // the value's word first
+      {"##ADRESSE", "ENDE x", "1.1.98 x"},                        // a "#" in front makes one
+      {"# #ADRESSE #ENDE", "x", "# x 1.1.98"},
+      // On the way the line overflows and loses #STIMME, which the end result would hold.
+      {"#ADRESSE#STIMME", std::string(28, 'a'), std::string(28, 'a') + "#STI"},
+  };
+  for (const Case& c : cases) {
+    for (auto& value : placeholderValues) value = {};
+    text::Assign(PlaceholderValue(Placeholder::kAdresse), c.adresse);
+    text::Assign(PlaceholderValue(Placeholder::kStimme), "JA");
+    text::Assign(PlaceholderValue(Placeholder::kEnde), "1.1.98");
+    text::FixedText<32> line;
+    text::Assign(line, c.line);
+    FillPlaceholders(line);
+    EXPECT_EQ(line.view(), c.expected) << c.line;
+  }
+}
+
+// Each word in turn replaced at its first occurrence in the line as it stands then, the
+// line cut to its capacity after each.
+std::string FilledInTurn(std::string line, std::size_t capacity,
+                         const std::array<std::string, kPlaceholderCount>& values) {
+  line.resize(std::min(line.size(), capacity));
+  for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
+    const std::size_t at = line.find(kPlaceholderWords[i]);
+    if (values[i].empty() || at == std::string::npos) continue;
+    line.replace(at, kPlaceholderWords[i].size(), values[i]);
+    line.resize(std::min(line.size(), capacity));
+  }
+  return line;
+}
+
+TEST(FillPlaceholdersTest, GivesWhatReplacingTheWordsInTurnGives) {
+  // Lines and values built from words, pieces of words, "#"s and plain text.
+  const std::vector<std::string> pieces = {
+      "#ADRESSE", "#STIMME", "#ENDE", "#FEHLER", "#BETREFF", "#EINGANG", "#ZIELADRESSEN", "#",
+      "ENDE",     "STIMME",  " ",     "abc",     "##",       "#REPLYTO", "#BERECHTIGUNG"};
+  std::mt19937 random(26);
+  const auto compose = [&](std::size_t most) {
+    std::string s;
+    for (std::size_t n = random() % (most + 1); n > 0; --n) s += pieces[random() % pieces.size()];
+    return s;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::array<std::string, kPlaceholderCount> values;
+    for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
+      values[i] = random() % 3 == 0 ? "" : random() % 2 == 0 ? "v" : compose(3);
+      text::Assign(placeholderValues[i], values[i]);
+    }
+    const std::string source = compose(8);
+    text::FixedText<48> line;
+    text::Assign(line, source);
+    FillPlaceholders(line);
+    ASSERT_EQ(line.view(), FilledInTurn(source, line.kCapacity, values)) << source;
+  }
 }
 
 TEST(SetEligibilityTextTest, TextOfEachClass) {

@@ -1,6 +1,6 @@
 // A run that writes mails: the clock fixed at 16.08.1997 12:34:56, fresh run state and
-// settings, the message counter at zero, and INFILE.TXT and TALLYRIX.LOG opened in a
-// temporary directory that is the current directory.
+// settings, the message counter at zero, no template read yet, and INFILE.TXT and
+// TALLYRIX.LOG opened in a temporary directory that is the current directory.
 #ifndef TALLYRIX_TESTS_SUPPORT_MAIL_WRITER_FIXTURE_H_
 #define TALLYRIX_TESTS_SUPPORT_MAIL_WRITER_FIXTURE_H_
 
@@ -11,6 +11,7 @@
 
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
+#include "mail/answer_form.h"
 #include "runlog/log.h"
 #include "runlog/run_state.h"
 #include "state/settings.h"
@@ -36,6 +37,7 @@ class MailWriterTest : public ::testing::Test {
     state::settings.maxMessageSize = 16000;
     store::InitInfileWriter();
     store::SetMessageCounter(0);
+    mail::InitAnswerForms();
     ASSERT_TRUE(fileio::CreateFile(runlog::infileHandle, "INFILE.TXT", fileio::Access::kWriteOnly,
                                    fileio::CreateKind::kReplace));
     ASSERT_TRUE(fileio::CreateFile(runlog::logFile, "TALLYRIX.LOG", fileio::Access::kWriteOnly,
