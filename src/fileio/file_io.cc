@@ -30,6 +30,7 @@ struct OpenFileRecord {
   bool regular = false;         // a disk file: its length is known and it can seek
   dev_t device = 0;             // with inode: which file it is, whatever name opened it
   ino_t inode = 0;
+  bool kept = false;  // in the table of files kept open for appending
   std::int16_t status = 0;
   std::uint32_t physicalPos = 0;
   std::uint32_t position = 0;
@@ -75,14 +76,31 @@ bool Injected(Fault kind) {
 }
 
 // The system calls that can fail as a disk does, each with its fault.
-int SysOpen(const std::string& path, int flags, mode_t mode) {
-  if (Injected(Fault::kOpen)) return -1;
+int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   for (;;) {
     // Opening a named pipe waits for its other end.
     const int handle = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     if (handle >= 0 || errno != EINTR) return handle;
     StopPoint();
   }
+}
+
+int SysOpen(const std::string& path, int flags, mode_t mode) {
+  if (Injected(Fault::kOpen)) return -1;
+  return OpenRetrying(path, flags, mode);
+}
+
+// A file appended to all run long is read only for its end; the access time that reading
+// would update costs more than the read. The host refuses O_NOATIME for a file of another
+// owner, which then opens as ever: one call of the kind either way.
+int SysOpenForAppending(const std::string& path) {
+  if (Injected(Fault::kOpen)) return -1;
+  constexpr int kFlags = O_RDWR | O_APPEND;
+#ifdef O_NOATIME
+  const int handle = OpenRetrying(path, kFlags | O_NOATIME, 0);
+  if (handle >= 0 || errno != EPERM) return handle;
+#endif
+  return OpenRetrying(path, kFlags, 0);
 }
 
 ssize_t SysRead(int handle, char* data, std::size_t n) {
@@ -114,6 +132,9 @@ int SysUnlink(const std::string& path) {
 bool IsMissing(int error) {
   return error == ENOENT || error == ENOTDIR;
 }
+
+void GiveUpKeptAt(const std::string& path, bool followLinks);
+void ForgetKept(OpenFileRecord* r);
 
 // Runs call (a system call on a host path: negative with errno set on failure) on an
 // existing file: on the name as written, and only when that is missing on its
@@ -367,6 +388,7 @@ bool OpenExisting(File& f, std::string_view name, int flags, bool atEnd) {
 bool OpenCreated(File& f, std::string_view name, int flags, mode_t mode, bool atEnd,
                  std::string& path) {
   path = HostPath(name);
+  if ((flags & O_TRUNC) != 0) GiveUpKeptAt(path, true);
   const int handle = SysOpen(path, flags, mode);
   if (handle < 0) return false;
   NoteCreated(path);
@@ -376,6 +398,7 @@ bool OpenCreated(File& f, std::string_view name, int flags, mode_t mode, bool at
 // FALSE when pending output could not be stored or the operating system reports an error
 // on closing, which is what a replacement must know before it renames.
 bool CloseRecord(File& f) {
+  if (f->kept) ForgetKept(f);
   ChangeOver(*f, BufferState::kIdle, Fault::kFlush);
   bool ok = f->status != kShortWrite;
   if (!f->standardHandle) ok = ::close(f->handle) == 0 && ok;
@@ -481,6 +504,7 @@ bool CreateFile(File& f, std::string_view name, Access access, CreateKind kind) 
   // A file that exists under exactly this name costs one open.
   std::string path = ExactHostPath(name);
   if (kind != CreateKind::kCreateNew) {
+    if (kind == CreateKind::kReplace) GiveUpKeptAt(path, true);
     const int handle = SysOpen(path, flags, 0);
     if (handle >= 0) return OpenHandle(f, handle, false, append);
     if (!IsMissing(errno)) return false;
@@ -739,6 +763,78 @@ void NoteEnd(const OpenFileRecord& r, bool whole) {
   *known = {r.device, r.inode, r.length};
 }
 
+// The files kept open for appending, by the name they were asked for, oldest first. One
+// record per file, whatever names it is asked for by: its length is the file's as long as
+// nobody else writes to it, which AppendLine relies on.
+struct KeptFile {
+  std::string name;
+  OpenFileRecord* file = nullptr;
+};
+constexpr std::size_t kKeptFiles = 64;
+std::array<KeptFile, kKeptFiles> keptFiles;
+std::size_t keptCount = 0;
+
+OpenFileRecord* KeptRecordOf(std::string_view name) {
+  for (std::size_t i = 0; i < keptCount; ++i) {
+    if (keptFiles[i].name == name) return keptFiles[i].file;
+  }
+  return nullptr;
+}
+
+OpenFileRecord* KeptRecordOf(dev_t device, ino_t inode) {
+  for (std::size_t i = 0; i < keptCount; ++i) {
+    const OpenFileRecord& r = *keptFiles[i].file;
+    if (r.device == device && r.inode == inode) return keptFiles[i].file;
+  }
+  return nullptr;
+}
+
+void Keep(std::string_view name, OpenFileRecord* r) {
+  // A full table gives up its oldest file, which is then merely opened once more; a further
+  // name of a kept file is then left out, and the file found again by its identity.
+  if (keptCount == kKeptFiles) {
+    if (r->kept) return;
+    File oldest = keptFiles[0].file;
+    CloseRecord(oldest);
+  }
+  r->kept = true;
+  keptFiles[keptCount].name.assign(name);
+  keptFiles[keptCount].file = r;
+  ++keptCount;
+}
+
+// Every name of the record leaves the table.
+void ForgetKept(OpenFileRecord* r) {
+  std::size_t to = 0;
+  for (std::size_t i = 0; i < keptCount; ++i) {
+    if (keptFiles[i].file != r) std::swap(keptFiles[to++], keptFiles[i]);
+  }
+  keptCount = to;
+  r->kept = false;
+}
+
+// The kept file that is r's file under another handle is closed, and its end looked at
+// again, before r changes the file.
+void GiveUpKeptSame(const OpenFileRecord& r) {
+  File kept = r.kept ? nullptr : KeptRecordOf(r.device, r.inode);
+  if (kept == nullptr) return;
+  NoteEnd(*kept, false);
+  CloseRecord(kept);
+}
+
+// Before a call deletes, renames, replaces or truncates what path names: a kept handle of
+// that file is closed, so no line goes into a file that has gone or is another one now.
+// followLinks: the call acts on the file a link points to (truncation), not on the link.
+void GiveUpKeptAt(const std::string& path, bool followLinks) {
+  if (keptCount == 0) return;
+  struct stat st;
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return;
+  File kept = KeptRecordOf(st.st_dev, st.st_ino);
+  if (kept == nullptr) return;
+  NoteEnd(*kept, false);
+  CloseRecord(kept);
+}
+
 }  // namespace
 
 void TrustAppendEnds() {
@@ -748,6 +844,7 @@ void TrustAppendEnds() {
 
 bool AppendLine(File f, std::string_view s) {
   OpenFileRecord& r = *f;
+  GiveUpKeptSame(r);
   ChangeOver(r, BufferState::kIdle);
   const bool known = knownEndsTrusted && EndsWithWholeLine(r);
   const std::uint32_t whole = known ? r.length : WholeLinesLength(f);
@@ -774,6 +871,42 @@ bool AppendLine(File f, std::string_view s) {
   return false;
 }
 
+bool KeepForAppending(File& f, std::string_view name, bool& opened) {
+  opened = false;
+  f = KeptRecordOf(name);
+  if (f != nullptr) return true;
+  std::string path;
+  const int handle =
+      OnExistingFile(name, path, [](const std::string& p) { return SysOpenForAppending(p); });
+  if (handle < 0 || !OpenHandle(f, handle, false, true)) {
+    f = nullptr;
+    return false;
+  }
+  if (File same = KeptRecordOf(f->device, f->inode); same != nullptr) {
+    CloseRecord(f);
+    f = same;
+  } else {
+    opened = true;
+  }
+  Keep(name, f);
+  return true;
+}
+
+KeptClose CloseKeptFile(std::string_view name) {
+  File f = KeptRecordOf(name);
+  if (f == nullptr) return KeptClose::kNotKept;
+  return CloseRecord(f) ? KeptClose::kClosed : KeptClose::kFailed;
+}
+
+bool CloseKeptFiles() {
+  bool ok = true;
+  while (keptCount > 0) {
+    File f = keptFiles[keptCount - 1].file;
+    ok = CloseRecord(f) && ok;
+  }
+  return ok;
+}
+
 bool FileExists(std::string_view name) {
   struct stat st;
   std::string path;
@@ -793,7 +926,10 @@ bool DirectoryExists(std::string_view name) {
 
 bool DeleteFile(std::string_view name) {
   std::string path;
-  if (OnExistingFile(name, path, [](const std::string& p) { return SysUnlink(p); }) != 0) {
+  if (OnExistingFile(name, path, [](const std::string& p) {
+        GiveUpKeptAt(p, false);
+        return SysUnlink(p);
+      }) != 0) {
     return false;
   }
   NoteRemoved(path);
@@ -810,8 +946,10 @@ bool RenameFile(std::string_view from, std::string_view to) {
   }
   target = HostPath(to);
   std::string source;
-  if (OnExistingFile(from, source,
-                     [&target](const std::string& p) { return SysRename(p, target); }) != 0) {
+  if (OnExistingFile(from, source, [&target](const std::string& p) {
+        GiveUpKeptAt(p, false);
+        return SysRename(p, target);
+      }) != 0) {
     return false;
   }
   NoteRemoved(source);
@@ -855,6 +993,7 @@ bool CompleteReplacement(Replacement& r) {
 bool CommitReplacement(Replacement& r) {
   if (!CompleteReplacement(r)) return false;
   const std::string target = HostPath(r.target);
+  GiveUpKeptAt(target, false);
   if (SysRename(r.tempPath, target) != 0) {
     RemoveReplacementFile(r);
     return false;

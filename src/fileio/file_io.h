@@ -98,6 +98,23 @@ bool AppendLine(File f, std::string_view s);
 // the box's lock (box_lock.h). Forgets what it knew of their ends before.
 void TrustAppendEnds();
 
+// A file that a run appends to again and again (a ballot's vote file) is opened once and
+// kept open for the run. KeepForAppending answers the kept handle of the name, opening the
+// file as OpenForAppending does at the first call (without updating its access time where
+// the host allows); opened: TRUE when this call opened it. A file has one kept handle, by
+// whatever names it is asked for. Before the layer deletes, renames, replaces or truncates
+// a file, by any name, it closes the file's kept handle, so no line goes into a file that
+// has gone; a caller therefore asks for the handle anew for every append and never holds
+// it. CloseFile gives a kept handle up, as after a failed append, so that the next append
+// opens the file anew. FALSE (f absent) when the file cannot be opened.
+bool KeepForAppending(File& f, std::string_view name, bool& opened);
+enum class KeptClose : std::uint8_t { kNotKept, kClosed, kFailed };
+// Closes the kept handle of the name, if there is one; kFailed when closing reported an
+// error (CloseFile).
+KeptClose CloseKeptFile(std::string_view name);
+// Closes every kept handle (CloseAllFiles does too); FALSE when closing any failed.
+bool CloseKeptFiles();
+
 // Reads a small file whole with the system calls that cannot be saved (open, read to its
 // end, close), for a file that is read again and again and mostly unchanged: its caller
 // compares the bytes with those of the last time. TRUE, with got the file's length, when it

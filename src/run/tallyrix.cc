@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ballots/expiry_check.h"
+#include "ballots/vote.h"
 #include "config/config_file.h"
 #include "dates/date_time.h"
 #include "dates/random.h"
@@ -285,7 +286,7 @@ void StartComponents() {
 
   store::InitInfileWriter();
   mail::InitOutfileReader();
-  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, nullptr);
+  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, ballots::CloseVoteFiles);
   RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
   RegisterModule("VoteCfxFunctions", 0, 0, ' ', 1997, 1, 23, nullptr);
   RegisterModule("VoteCfvFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
@@ -337,6 +338,7 @@ void Main() {
   }
   Phase("ReadOutfile");
   ProcessOutfile();
+  ballots::CloseVoteFiles();
   Phase("WriteInfile");
   if (VoteFunctionsEnabled()) {
     Phase("WriteDatafile");
