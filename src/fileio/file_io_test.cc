@@ -311,6 +311,88 @@ TEST_F(FileIoTest, AppendLineLooksAtAFileItLeftWholeOnlyOnce) {
   EXPECT_EQ(dir_.Read("VOTES.VOT"), "old\r\none\r\nthree\r\n");
 }
 
+// A file kept open for appending has one handle, by whatever name it is asked for, until
+// the layer changes the file under any name: then the next append opens what the name
+// holds now, and nothing goes into the file that has gone.
+TEST_F(FileIoTest, AKeptFileIsGivenUpWhenItsFileIsDeletedReplacedRenamedOrCut) {
+  bool opened = false;
+  File kept = nullptr;
+  EXPECT_FALSE(KeepForAppending(kept, "VOTES.VOT", opened));
+  EXPECT_EQ(kept, nullptr);
+  dir_.Write("VOTES.VOT", "old\r\n");
+  ASSERT_TRUE(KeepForAppending(kept, "VOTES.VOT", opened));
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(AppendLine(kept, "one"));
+  for (const char* name : {"VOTES.VOT", "votes.vot"}) {
+    File again = nullptr;
+    ASSERT_TRUE(KeepForAppending(again, name, opened)) << name;
+    EXPECT_EQ(again, kept) << name;
+    EXPECT_FALSE(opened) << name;
+  }
+  EXPECT_EQ(dir_.Read("VOTES.VOT"), "old\r\none\r\n");
+
+  const struct {
+    const char* name;
+    void (*change)();   // run while VOTES.VOT is kept, after the line "one"
+    const char* after;  // VOTES.VOT after a further line "two"
+  } cases[] = {
+      {"deleted and made anew",
+       [] {
+         ASSERT_TRUE(DeleteFile("votes.vot"));
+         File f = nullptr;
+         ASSERT_TRUE(CreateFile(f, "VOTES.VOT", Access::kWriteOnly, CreateKind::kReplace));
+         CloseFile(f);
+       },
+       "two\r\n"},
+      {"emptied",
+       [] {
+         File f = nullptr;
+         ASSERT_TRUE(CreateFile(f, "votes.vot", Access::kWriteOnly, CreateKind::kReplace));
+         CloseFile(f);
+       },
+       "two\r\n"},
+      {"replaced",
+       [] {
+         ASSERT_TRUE(ReplaceFile("VOTES.VOT", [](File f) {
+           WriteLine(f, "new");
+           return true;
+         }));
+       },
+       "new\r\ntwo\r\n"},
+      {"renamed, another file in its place",
+       [] {
+         ASSERT_TRUE(RenameFile("VOTES.VOT", "MOVED.VOT"));
+         ASSERT_TRUE(RenameFile("OTHER.VOT", "VOTES.VOT"));
+       },
+       "other\r\ntwo\r\n"},
+      {"appended through another handle",
+       [] {
+         File f = nullptr;
+         ASSERT_TRUE(OpenForAppending(f, "VOTES.VOT"));
+         ASSERT_TRUE(AppendLine(f, "by another"));
+         CloseFile(f);
+       },
+       "old\r\none\r\nby another\r\ntwo\r\n"},
+      {"closed by its holder", [] { ASSERT_EQ(CloseKeptFile("VOTES.VOT"), KeptClose::kClosed); },
+       "old\r\none\r\ntwo\r\n"},
+  };
+  for (const auto& c : cases) {
+    CloseKeptFiles();
+    dir_.Write("VOTES.VOT", "old\r\n");
+    dir_.Write("OTHER.VOT", "other\r\n");
+    ASSERT_TRUE(KeepForAppending(kept, "VOTES.VOT", opened)) << c.name;
+    ASSERT_TRUE(AppendLine(kept, "one")) << c.name;
+    c.change();
+    ASSERT_TRUE(KeepForAppending(kept, "VOTES.VOT", opened)) << c.name;
+    EXPECT_TRUE(opened) << c.name;
+    EXPECT_TRUE(AppendLine(kept, "two")) << c.name;
+    EXPECT_EQ(dir_.Read("VOTES.VOT"), c.after) << c.name;
+  }
+  EXPECT_EQ(dir_.Read("MOVED.VOT"), "old\r\none\r\n");
+  EXPECT_TRUE(CloseKeptFiles());
+  EXPECT_EQ(CloseKeptFile("VOTES.VOT"), KeptClose::kNotKept);
+}
+
 TEST_F(FileIoTest, CreateNewRefusesAnExistingFile) {
   dir_.Write("KEEP.TXT", "keep");
   File other = Create("OTHER.TXT", CreateKind::kReplace);
