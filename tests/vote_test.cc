@@ -2,6 +2,7 @@
 // file, the answer in the INFILE, the line in the ballot's vote file and the outcome in the
 // log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -428,6 +429,21 @@ TEST_P(VoteKindTest, AVoteThatCannotBeStoredIsNotConfirmed) {
             (Lines(2, " * (" + kind->saveVoteOperation +
                           "): Votefile 'QZ_CFV01.VOT' konnte nicht geschrieben werden!")));
   EXPECT_FALSE(box.Exists("QZ_CFV01.VOT"));
+}
+
+// A vote file of another owner that the run may write: the host refuses to leave its access
+// time alone, and the votes go in all the same.
+TEST_P(VoteKindTest, AVoteFileOfAnotherOwnerTakesTheVotes) {
+  WriteBallots({Sample("Wahl", "QZPUBLIK00")});
+  box.WriteBytes("QZ_CFV01.VOT", "");
+  ASSERT_EQ(::chmod((box.path() + "/QZ_CFV01.VOT").c_str(), 0666), 0);
+  box.RunUnprivileged(true);
+  box.HandOver("TALLYRIX.DAT");
+  Run({PrivateMail(kVera, Say("CFV: Wahl"), {"[JA]"}),
+       PrivateMail("Bert Bange @ XY1", Say("CFV: Wahl"), {"[NEIN]"})});
+  EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"),
+            (Lines{VoteLine(kVera, "JA"), VoteLine("Bert Bange @ XY1", "NEIN")}));
+  EXPECT_EQ(Outcomes(), Lines(2, "   Stimme gezählt"));
 }
 
 // Within one run a ballot with votes of the run is stopped and deleted, and a new one gets
