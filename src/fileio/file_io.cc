@@ -75,7 +75,6 @@ bool Injected(Fault kind) {
   return true;
 }
 
-// The system calls that can fail as a disk does, each with its fault.
 int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   for (;;) {
     // Opening a named pipe waits for its other end.
@@ -85,6 +84,7 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   }
 }
 
+// The system calls that can fail as a disk does, each with its fault.
 int SysOpen(const std::string& path, int flags, mode_t mode) {
   if (Injected(Fault::kOpen)) return -1;
   return OpenRetrying(path, flags, mode);
