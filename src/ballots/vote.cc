@@ -166,22 +166,16 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, const VoteStamp& 
               std::string_view box, std::string_view vote) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.saveVote;
-  fileio::File f = nullptr;
-  bool opened = false;
-  bool saved = fileio::KeepForAppending(f, ballot.voteFile, opened);
-  if (opened) runlog::TraceTagged(operation, {"Votefile '", ballot.voteFile, "' geöffnet"_cp});
-  if (saved) {
-    ballots::VoteLine line;
-    ballots::FormatVoteLine(stamp.date, stamp.time, ballots::HasBoxColumn(ballot.eligibility), box,
-                            mail.sender, vote, line);
-    // The line is in the file before the caller confirms it: one write, no buffering.
-    saved = fileio::AppendLine(f, line);
-    // A file that failed once is opened anew for the next vote, as a disk may recover.
-    if (!saved) {
-      fileio::CloseFile(f);
-      runlog::TraceTagged(operation, {"Datei geschlossen"});
-    }
+  ballots::VoteLine line;
+  ballots::FormatVoteLine(stamp.date, stamp.time, ballots::HasBoxColumn(ballot.eligibility), box,
+                          mail.sender, vote, line);
+  // The line is in the file before the caller confirms it: one write, no buffering.
+  const fileio::KeptAppend append = fileio::AppendToKeptFile(ballot.voteFile, line);
+  if (append.opened) {
+    runlog::TraceTagged(operation, {"Votefile '", ballot.voteFile, "' geöffnet"_cp});
   }
+  if (append.closed) runlog::TraceTagged(operation, {"Datei geschlossen"});
+  const bool saved = append.appended;
   if (!saved) {
     runlog::LogTagged(" * ", operation,
                       {"Votefile '", ballot.voteFile, "' konnte nicht geschrieben werden!"});

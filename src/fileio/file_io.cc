@@ -30,7 +30,6 @@ struct OpenFileRecord {
   bool regular = false;         // a disk file: its length is known and it can seek
   dev_t device = 0;             // with inode: which file it is, whatever name opened it
   ino_t inode = 0;
-  bool kept = false;  // in the table of files kept open for appending
   std::int16_t status = 0;
   std::uint32_t physicalPos = 0;
   std::uint32_t position = 0;
@@ -133,8 +132,10 @@ bool IsMissing(int error) {
   return error == ENOENT || error == ENOTDIR;
 }
 
+// Before a call deletes, renames, replaces or truncates what path names: a kept file that is
+// that file is closed, so no line goes into a file that has gone or is another one now.
+// followLinks: the call acts on the file a link points to (truncation), not on the link.
 void GiveUpKeptAt(const std::string& path, bool followLinks);
-void ForgetKept(OpenFileRecord* r);
 
 // Runs call (a system call on a host path: negative with errno set on failure) on an
 // existing file: on the name as written, and only when that is missing on its
@@ -398,7 +399,6 @@ bool OpenCreated(File& f, std::string_view name, int flags, mode_t mode, bool at
 // FALSE when pending output could not be stored or the operating system reports an error
 // on closing, which is what a replacement must know before it renames.
 bool CloseRecord(File& f) {
-  if (f->kept) ForgetKept(f);
   ChangeOver(*f, BufferState::kIdle, Fault::kFlush);
   bool ok = f->status != kShortWrite;
   if (!f->standardHandle) ok = ::close(f->handle) == 0 && ok;
@@ -531,6 +531,7 @@ void CloseAllFiles() {
     File f = firstOpen;
     CloseRecord(f);
   }
+  CloseKeptFiles();
 }
 
 std::uint32_t SetPos(File f, Origin origin, std::int32_t offset) {
@@ -693,31 +694,51 @@ bool OpenForAppending(File& f, std::string_view name) {
   return OpenExisting(f, name, O_RDWR | O_APPEND, true);
 }
 
-std::uint32_t WholeLinesLength(File f) {
-  if (!f->regular) return f->length;
-  const std::uint32_t position = f->position;
-  std::uint32_t end = f->length;
+namespace {
+
+ssize_t SysPread(int handle, char* data, std::size_t n, std::uint32_t offset) {
+  if (Injected(Fault::kRead)) return -1;
+  return ::pread(handle, data, n, static_cast<off_t>(offset));
+}
+
+// The end of the whole lines of a regular file of this length, read backwards a buffer at
+// a time with pread, so neither the position nor a buffer of the file's record changes.
+// What cannot be read is taken as whole, so that nothing is cut on a guess: status := the
+// error of a failed read, else 0.
+std::uint32_t WholeLinesEnd(int handle, std::uint32_t length, std::int16_t& status) {
+  status = 0;
+  std::uint32_t end = length;
   std::array<char, kBufferSize> chunk;
   while (end > 0) {
+    // Every read is a stop point, as every fill of a buffer is.
+    StopPoint();
     const std::uint32_t start = end > kBufferSize ? end - kBufferSize : 0;
-    f->position = start;
-    std::uint32_t got = 0;
-    ReadBytes(f, chunk.data(), end - start, got);
-    // What cannot be read is taken as whole, so that nothing is cut on a guess.
-    if (got != end - start) {
-      end = f->length;
-      break;
+    ssize_t got;
+    for (;;) {
+      got = SysPread(handle, chunk.data(), end - start, start);
+      if (got >= 0 || errno != EINTR) break;
+      StopPoint();
     }
-    const std::string_view bytes(chunk.data(), got);
+    if (got < 0) status = ErrorCode();
+    if (got != static_cast<ssize_t>(end - start)) return length;
+    const std::string_view bytes(chunk.data(), end - start);
     const std::size_t last = bytes.find_last_of("\r\n");
-    if (last != std::string_view::npos) {
-      end = start + static_cast<std::uint32_t>(last) + 1;
-      break;
-    }
+    if (last != std::string_view::npos) return start + static_cast<std::uint32_t>(last) + 1;
     end = start;
   }
-  f->position = position;
-  return end;
+  return 0;
+}
+
+}  // namespace
+
+std::uint32_t WholeLinesLength(File f) {
+  if (!f->regular) return f->length;
+  // Pending output is part of the file's end.
+  if (f->state == BufferState::kWriting) ChangeOver(*f, BufferState::kIdle);
+  std::int16_t status = 0;
+  const std::uint32_t whole = WholeLinesEnd(f->handle, f->length, status);
+  if (status != 0) f->status = status;
+  return whole;
 }
 
 namespace {
@@ -734,22 +755,35 @@ std::array<KnownEnd, kKnownEnds> knownEnds;
 std::size_t knownEndCount = 0;
 bool knownEndsTrusted = false;
 
-KnownEnd* KnownEndOf(const OpenFileRecord& r) {
+// What an append needs of a file opened for appending, whether a record or a kept file
+// holds it.
+struct AppendTarget {
+  int handle = -1;
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint32_t length = 0;  // as this process knows it; after the append, the file's
+  std::int16_t status = 0;   // an error the file has shown; after the append, its outcome
+  bool wrote = false;        // a write moved the handle's offset, to written
+  std::uint32_t written = 0;
+};
+
+KnownEnd* KnownEndOf(const AppendTarget& t) {
   for (std::size_t i = 0; i < knownEndCount; ++i) {
-    if (knownEnds[i].device == r.device && knownEnds[i].inode == r.inode) return &knownEnds[i];
+    if (knownEnds[i].device == t.device && knownEnds[i].inode == t.inode) return &knownEnds[i];
   }
   return nullptr;
 }
 
 // Any other length (a file deleted and made again, a change by another hand) is looked at.
-bool EndsWithWholeLine(const OpenFileRecord& r) {
-  const KnownEnd* known = KnownEndOf(r);
-  return known != nullptr && known->length == r.length;
+bool EndsWithWholeLine(const AppendTarget& t) {
+  const KnownEnd* known = KnownEndOf(t);
+  return known != nullptr && known->length == t.length;
 }
 
-void NoteEnd(const OpenFileRecord& r, bool whole) {
-  if (!knownEndsTrusted || !r.regular) return;
-  KnownEnd* known = KnownEndOf(r);
+void NoteEnd(const AppendTarget& t, bool whole) {
+  if (!knownEndsTrusted || !t.regular) return;
+  KnownEnd* known = KnownEndOf(t);
   if (!whole) {
     if (known != nullptr) *known = knownEnds[--knownEndCount];
     return;
@@ -760,79 +794,117 @@ void NoteEnd(const OpenFileRecord& r, bool whole) {
     --knownEndCount;
   }
   if (known == nullptr) known = &knownEnds[knownEndCount++];
-  *known = {r.device, r.inode, r.length};
+  *known = {t.device, t.inode, t.length};
 }
 
-// The files kept open for appending, by the name they were asked for, oldest first. One
-// record per file, whatever names it is asked for by: its length is the file's as long as
-// nobody else writes to it, which AppendLine relies on.
+// The line with its CR LF, gathered for its one write; outside the records, whose buffers
+// an append then never touches.
+std::array<char, kWriteBufferSize + 2> appendLine;
+
+// AppendLine on a file opened with O_APPEND, whose every write lands at its end.
+bool AppendWholeLine(AppendTarget& t, std::string_view s) {
+  const bool known = knownEndsTrusted && EndsWithWholeLine(t);
+  std::uint32_t whole = t.length;
+  if (!known && t.regular) whole = WholeLinesEnd(t.handle, t.length, t.status);
+  if (t.status != 0) {
+    NoteEnd(t, false);
+    return false;
+  }
+  const auto cutTo = [&t](std::uint32_t length) {
+    if (t.length != length && ::ftruncate(t.handle, static_cast<off_t>(length)) == 0) {
+      t.length = length;
+    }
+  };
+  cutTo(whole);
+  if (t.length != whole) return false;
+  const std::size_t n = std::min(s.find('\0'), s.size());
+  std::memcpy(appendLine.data(), s.data(), n);
+  std::memcpy(appendLine.data() + n, "\r\n", 2);
+  const auto size = static_cast<std::uint32_t>(n + 2);
+  const std::uint32_t stored = WriteAll(Fault::kWrite, t.handle, appendLine.data(), size);
+  t.wrote = true;
+  t.written = whole + stored;
+  t.length = whole + stored;
+  if (stored == size) {
+    NoteEnd(t, true);
+    return true;
+  }
+  t.status = kShortWrite;
+  cutTo(whole);
+  NoteEnd(t, false);
+  return false;
+}
+
+// The files kept open for appending, by the name they were asked for, oldest first; one
+// entry per file. Its length is the file's as long as nobody else writes to it, which the
+// box's lock promises.
 struct KeptFile {
   std::string name;
-  OpenFileRecord* file = nullptr;
+  AppendTarget file;
 };
 constexpr std::size_t kKeptFiles = 64;
 std::array<KeptFile, kKeptFiles> keptFiles;
 std::size_t keptCount = 0;
 
-OpenFileRecord* KeptRecordOf(std::string_view name) {
+KeptFile* KeptOf(std::string_view name) {
   for (std::size_t i = 0; i < keptCount; ++i) {
-    if (keptFiles[i].name == name) return keptFiles[i].file;
+    if (keptFiles[i].name == name) return &keptFiles[i];
   }
   return nullptr;
 }
 
-OpenFileRecord* KeptRecordOf(dev_t device, ino_t inode) {
+KeptFile* KeptOf(dev_t device, ino_t inode) {
   for (std::size_t i = 0; i < keptCount; ++i) {
-    const OpenFileRecord& r = *keptFiles[i].file;
-    if (r.device == device && r.inode == inode) return keptFiles[i].file;
+    if (keptFiles[i].file.device == device && keptFiles[i].file.inode == inode) {
+      return &keptFiles[i];
+    }
   }
   return nullptr;
 }
 
-void Keep(std::string_view name, OpenFileRecord* r) {
-  // A full table gives up its oldest file, which is then merely opened once more; a further
-  // name of a kept file is then left out, and the file found again by its identity.
-  if (keptCount == kKeptFiles) {
-    if (r->kept) return;
-    File oldest = keptFiles[0].file;
-    CloseRecord(oldest);
-  }
-  r->kept = true;
-  keptFiles[keptCount].name.assign(name);
-  keptFiles[keptCount].file = r;
-  ++keptCount;
+// TRUE when the operating system closed it without an error.
+bool CloseKept(KeptFile* kept) {
+  const bool ok = ::close(kept->file.handle) == 0;
+  std::move(kept + 1, keptFiles.begin() + keptCount, kept);
+  --keptCount;
+  return ok;
 }
 
-// Every name of the record leaves the table.
-void ForgetKept(OpenFileRecord* r) {
-  std::size_t to = 0;
-  for (std::size_t i = 0; i < keptCount; ++i) {
-    if (keptFiles[i].file != r) std::swap(keptFiles[to++], keptFiles[i]);
-  }
-  keptCount = to;
-  r->kept = false;
-}
-
-// The kept file that is r's file under another handle is closed, and its end looked at
-// again, before r changes the file.
-void GiveUpKeptSame(const OpenFileRecord& r) {
-  File kept = r.kept ? nullptr : KeptRecordOf(r.device, r.inode);
+// A kept file whose file is about to change by other means is closed, and its end looked
+// at again once it is opened anew.
+void GiveUp(KeptFile* kept) {
   if (kept == nullptr) return;
-  NoteEnd(*kept, false);
-  CloseRecord(kept);
+  NoteEnd(kept->file, false);
+  CloseKept(kept);
 }
 
-// Before a call deletes, renames, replaces or truncates what path names: a kept handle of
-// that file is closed, so no line goes into a file that has gone or is another one now.
-// followLinks: the call acts on the file a link points to (truncation), not on the link.
 void GiveUpKeptAt(const std::string& path, bool followLinks) {
   if (keptCount == 0) return;
   struct stat st;
   if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return;
-  File kept = KeptRecordOf(st.st_dev, st.st_ino);
-  if (kept == nullptr) return;
-  NoteEnd(*kept, false);
-  CloseRecord(kept);
+  GiveUp(KeptOf(st.st_dev, st.st_ino));
+}
+
+// Opens the file for appending as a kept file would be: FALSE, and nothing open, when it
+// cannot be opened or is a directory.
+bool OpenAppendTarget(std::string_view name, AppendTarget& t) {
+  std::string path;
+  t.handle =
+      OnExistingFile(name, path, [](const std::string& p) { return SysOpenForAppending(p); });
+  if (t.handle < 0) return false;
+  struct stat st;
+  if (::fstat(t.handle, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(t.handle);
+    return false;
+  }
+  t.regular = S_ISREG(st.st_mode);
+  t.device = st.st_dev;
+  t.inode = st.st_ino;
+  if (t.regular) {
+    t.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(st.st_size), std::numeric_limits<std::uint32_t>::max()));
+  }
+  return true;
 }
 
 }  // namespace
@@ -844,66 +916,59 @@ void TrustAppendEnds() {
 
 bool AppendLine(File f, std::string_view s) {
   OpenFileRecord& r = *f;
-  GiveUpKeptSame(r);
-  ChangeOver(r, BufferState::kIdle);
-  const bool known = knownEndsTrusted && EndsWithWholeLine(r);
-  const std::uint32_t whole = known ? r.length : WholeLinesLength(f);
-  if (r.status != 0) {
-    NoteEnd(r, false);
-    return false;
-  }
-  const auto cutTo = [&r](std::uint32_t length) {
-    if (r.length != length && ::ftruncate(r.handle, static_cast<off_t>(length)) == 0) {
-      r.length = length;
-    }
-  };
-  cutTo(whole);
-  if (r.length != whole) return false;
-  r.position = whole;
-  WriteLine(f, s);
-  ChangeOver(r, BufferState::kIdle);
-  if (r.status == 0) {
-    NoteEnd(r, true);
-    return true;
-  }
-  cutTo(whole);
-  NoteEnd(r, false);
-  return false;
+  // Another handle of the file could no longer trust what it knows of the file's length.
+  GiveUp(KeptOf(r.device, r.inode));
+  if (r.state == BufferState::kWriting) ChangeOver(r, BufferState::kIdle);
+  AppendTarget t{r.handle, r.regular, r.device, r.inode, r.length, r.status};
+  const bool appended = AppendWholeLine(t, s);
+  r.length = t.length;
+  r.status = t.status;
+  if (t.wrote) r.physicalPos = t.written;
+  r.position = r.length;
+  // What the buffer held may have been cut off.
+  r.state = BufferState::kIdle;
+  r.bufferStart = r.physicalPos;
+  r.bufferCount = 0;
+  return appended;
 }
 
-bool KeepForAppending(File& f, std::string_view name, bool& opened) {
-  opened = false;
-  f = KeptRecordOf(name);
-  if (f != nullptr) return true;
-  std::string path;
-  const int handle =
-      OnExistingFile(name, path, [](const std::string& p) { return SysOpenForAppending(p); });
-  if (handle < 0 || !OpenHandle(f, handle, false, true)) {
-    f = nullptr;
-    return false;
+KeptAppend AppendToKeptFile(std::string_view name, std::string_view s) {
+  KeptAppend outcome;
+  KeptFile* kept = KeptOf(name);
+  if (kept == nullptr) {
+    AppendTarget opened;
+    if (!OpenAppendTarget(name, opened)) return outcome;
+    kept = KeptOf(opened.device, opened.inode);
+    if (kept != nullptr) {
+      // The file is kept under another name; that one handle goes on appending.
+      ::close(opened.handle);
+    } else {
+      // A full table gives up its oldest file, which is then merely opened once more.
+      if (keptCount == kKeptFiles) CloseKept(&keptFiles[0]);
+      kept = &keptFiles[keptCount++];
+      kept->name.assign(name);
+      kept->file = opened;
+      outcome.opened = true;
+    }
   }
-  if (File same = KeptRecordOf(f->device, f->inode); same != nullptr) {
-    CloseRecord(f);
-    f = same;
-  } else {
-    opened = true;
+  outcome.appended = AppendWholeLine(kept->file, s);
+  // A file that failed once is opened anew for the next line, as a disk may recover.
+  if (!outcome.appended) {
+    CloseKept(kept);
+    outcome.closed = true;
   }
-  Keep(name, f);
-  return true;
+  return outcome;
 }
 
 KeptClose CloseKeptFile(std::string_view name) {
-  File f = KeptRecordOf(name);
-  if (f == nullptr) return KeptClose::kNotKept;
-  return CloseRecord(f) ? KeptClose::kClosed : KeptClose::kFailed;
+  KeptFile* kept = KeptOf(name);
+  if (kept == nullptr) return KeptClose::kNotKept;
+  return CloseKept(kept) ? KeptClose::kClosed : KeptClose::kFailed;
 }
 
 bool CloseKeptFiles() {
   bool ok = true;
-  while (keptCount > 0) {
-    File f = keptFiles[keptCount - 1].file;
-    ok = CloseRecord(f) && ok;
-  }
+  while (keptCount > 0) ok = CloseKept(&keptFiles[keptCount - 1]) && ok;
   return ok;
 }
 

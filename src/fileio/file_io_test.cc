@@ -311,29 +311,28 @@ TEST_F(FileIoTest, AppendLineLooksAtAFileItLeftWholeOnlyOnce) {
   EXPECT_EQ(dir_.Read("VOTES.VOT"), "old\r\none\r\nthree\r\n");
 }
 
-// A file kept open for appending has one handle, by whatever name it is asked for, until
+// A file kept open for appending is opened once, by whatever name it is asked for, until
 // the layer changes the file under any name: then the next append opens what the name
 // holds now, and nothing goes into the file that has gone.
 TEST_F(FileIoTest, AKeptFileIsGivenUpWhenItsFileIsDeletedReplacedRenamedOrCut) {
-  bool opened = false;
-  File kept = nullptr;
-  EXPECT_FALSE(KeepForAppending(kept, "VOTES.VOT", opened));
-  EXPECT_EQ(kept, nullptr);
-  dir_.Write("VOTES.VOT", "old\r\n");
-  ASSERT_TRUE(KeepForAppending(kept, "VOTES.VOT", opened));
-  EXPECT_TRUE(opened);
-  EXPECT_TRUE(AppendLine(kept, "one"));
+  TrustAppendEnds();
+  EXPECT_FALSE(AppendToKeptFile("VOTES.VOT", "one").appended);
+  dir_.Write("VOTES.VOT", "old\r\nto");
+  KeptAppend append = AppendToKeptFile("VOTES.VOT", "one");
+  EXPECT_TRUE(append.appended && append.opened);
   for (const char* name : {"VOTES.VOT", "votes.vot"}) {
-    File again = nullptr;
-    ASSERT_TRUE(KeepForAppending(again, name, opened)) << name;
-    EXPECT_EQ(again, kept) << name;
-    EXPECT_FALSE(opened) << name;
+    // Were the file looked at or written through another handle, the fault would hit.
+    SetFaultForTesting(Fault::kRead, 1, EIO, true);
+    append = AppendToKeptFile(name, name);
+    EXPECT_TRUE(append.appended) << name;
+    EXPECT_FALSE(append.opened) << name;
+    SetFaultForTesting(Fault::kNone);
   }
-  EXPECT_EQ(dir_.Read("VOTES.VOT"), "old\r\none\r\n");
+  EXPECT_EQ(dir_.Read("VOTES.VOT"), "old\r\none\r\nVOTES.VOT\r\nvotes.vot\r\n");
 
   const struct {
     const char* name;
-    void (*change)();   // run while VOTES.VOT is kept, after the line "one"
+    void (*change)();   // while VOTES.VOT is kept, after its line "one"
     const char* after;  // VOTES.VOT after a further line "two"
   } cases[] = {
       {"deleted and made anew",
@@ -375,17 +374,24 @@ TEST_F(FileIoTest, AKeptFileIsGivenUpWhenItsFileIsDeletedReplacedRenamedOrCut) {
        "old\r\none\r\nby another\r\ntwo\r\n"},
       {"closed by its holder", [] { ASSERT_EQ(CloseKeptFile("VOTES.VOT"), KeptClose::kClosed); },
        "old\r\none\r\ntwo\r\n"},
+      {"failed to take a line",
+       [] {
+         SetFaultForTesting(Fault::kWrite, 1, ENOSPC);
+         const KeptAppend failed = AppendToKeptFile("VOTES.VOT", "lost");
+         EXPECT_TRUE(!failed.appended && failed.closed);
+         SetFaultForTesting(Fault::kNone);
+       },
+       "old\r\none\r\ntwo\r\n"},
   };
   for (const auto& c : cases) {
     CloseKeptFiles();
     dir_.Write("VOTES.VOT", "old\r\n");
     dir_.Write("OTHER.VOT", "other\r\n");
-    ASSERT_TRUE(KeepForAppending(kept, "VOTES.VOT", opened)) << c.name;
-    ASSERT_TRUE(AppendLine(kept, "one")) << c.name;
+    ASSERT_TRUE(AppendToKeptFile("VOTES.VOT", "one").appended) << c.name;
     c.change();
-    ASSERT_TRUE(KeepForAppending(kept, "VOTES.VOT", opened)) << c.name;
-    EXPECT_TRUE(opened) << c.name;
-    EXPECT_TRUE(AppendLine(kept, "two")) << c.name;
+    append = AppendToKeptFile("VOTES.VOT", "two");
+    EXPECT_TRUE(append.appended) << c.name;
+    EXPECT_TRUE(append.opened) << c.name;
     EXPECT_EQ(dir_.Read("VOTES.VOT"), c.after) << c.name;
   }
   EXPECT_EQ(dir_.Read("MOVED.VOT"), "old\r\none\r\n");
