@@ -107,6 +107,11 @@ ssize_t SysRead(int handle, char* data, std::size_t n) {
   return ::read(handle, data, n);
 }
 
+ssize_t SysPread(int handle, char* data, std::size_t n, std::uint32_t offset) {
+  if (Injected(Fault::kRead)) return -1;
+  return ::pread(handle, data, n, static_cast<off_t>(offset));
+}
+
 // kind: kWrite or kFlush, whichever the caller's write counts as.
 ssize_t SysWrite(Fault kind, int handle, const char* data, std::size_t n) {
   if (Injected(kind)) return -1;
@@ -696,11 +701,6 @@ bool OpenForAppending(File& f, std::string_view name) {
 
 namespace {
 
-ssize_t SysPread(int handle, char* data, std::size_t n, std::uint32_t offset) {
-  if (Injected(Fault::kRead)) return -1;
-  return ::pread(handle, data, n, static_cast<off_t>(offset));
-}
-
 // The end of the whole lines of a regular file of this length, read backwards a buffer at
 // a time with pread, so neither the position nor a buffer of the file's record changes.
 // What cannot be read is taken as whole, so that nothing is cut on a guess: status := the
@@ -713,14 +713,18 @@ std::uint32_t WholeLinesEnd(int handle, std::uint32_t length, std::int16_t& stat
     // Every read is a stop point, as every fill of a buffer is.
     StopPoint();
     const std::uint32_t start = end > kBufferSize ? end - kBufferSize : 0;
-    ssize_t got;
-    for (;;) {
-      got = SysPread(handle, chunk.data(), end - start, start);
-      if (got >= 0 || errno != EINTR) break;
-      StopPoint();
+    std::uint32_t got = 0;
+    while (got < end - start) {
+      const ssize_t n = SysPread(handle, chunk.data() + got, end - start - got, start + got);
+      if (n < 0 && errno == EINTR) {
+        StopPoint();
+        continue;
+      }
+      if (n < 0) status = ErrorCode();
+      // A file that has become shorter meanwhile ends the read.
+      if (n <= 0) return length;
+      got += static_cast<std::uint32_t>(n);
     }
-    if (got < 0) status = ErrorCode();
-    if (got != static_cast<ssize_t>(end - start)) return length;
     const std::string_view bytes(chunk.data(), end - start);
     const std::size_t last = bytes.find_last_of("\r\n");
     if (last != std::string_view::npos) return start + static_cast<std::uint32_t>(last) + 1;
