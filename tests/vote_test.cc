@@ -2,6 +2,7 @@
 // file, the answer in the INFILE, the line in the ballot's vote file and the outcome in the
 // log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -428,6 +429,97 @@ TEST_P(VoteKindTest, AVoteThatCannotBeStoredIsNotConfirmed) {
             (Lines(2, " * (" + kind->saveVoteOperation +
                           "): Votefile 'QZ_CFV01.VOT' konnte nicht geschrieben werden!")));
   EXPECT_FALSE(box.Exists("QZ_CFV01.VOT"));
+}
+
+// A vote file of another owner that the run may write: the host refuses to leave its access
+// time alone, and the votes go in all the same.
+TEST_P(VoteKindTest, AVoteFileOfAnotherOwnerTakesTheVotes) {
+  WriteBallots({Sample("Wahl", "QZPUBLIK00")});
+  box.WriteBytes("QZ_CFV01.VOT", "");
+  ASSERT_EQ(::chmod((box.path() + "/QZ_CFV01.VOT").c_str(), 0666), 0);
+  box.RunUnprivileged(true);
+  box.HandOver("TALLYRIX.DAT");
+  Run({PrivateMail(kVera, Say("CFV: Wahl"), {"[JA]"}),
+       PrivateMail("Bert Bange @ XY1", Say("CFV: Wahl"), {"[NEIN]"})});
+  EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"),
+            (Lines{VoteLine(kVera, "JA"), VoteLine("Bert Bange @ XY1", "NEIN")}));
+  EXPECT_EQ(Outcomes(), Lines(2, "   Stimme gezählt"));
+}
+
+// Within one run a ballot with votes of the run is stopped and deleted, and a new one gets
+// its file names: each vote lands in its own ballot's file, whatever slot that ballot is
+// in by then, and nothing of the deleted ballot stays in the new one's file.
+TEST_P(VoteKindTest, ADeletedBallotsFileNameTakenByANewOneInTheSameRun) {
+  state::BallotRecord old = Sample("Alt", "QZPUBLIK00");
+  text::Assign(old.textFile, Say("QZ_CFV00.TXT"));
+  text::Assign(old.voteFile, Say("QZ_CFV00.VOT"));
+  WriteBallots({old, Sample("Bleibt", "QZPUBLIK01")});
+  box.WriteLines("TEMPLATE/" + kind->Template("BREAK.TXT"), {"Abbruch"});
+  box.WriteLines("CONF/TEST.EXP", {});
+  box.WriteLines(Say("QZ_CFV00.TXT"), {"Text"});
+  const std::string otto = VoteLine("Otto @ XY1", "NEIN");
+  box.WriteLines(Say("QZ_CFV00.VOT"), {otto});
+  box.WriteLines("QZ_CFV01.VOT", {otto});
+  const std::string bert = "Bert Bange @ XY1";
+  const Lines key = {"Key: GEHEIMSCHLUESSEL"};
+  Run({PrivateMail(kVera, Say("CFV: Alt"), {"[JA]"}),
+       PrivateMail(kVera, Say("CFV: Bleibt"), {"[NEIN]"}),
+       PrivateMail(kLeader, Say("Beende CFV: Alt"), key),
+       PrivateMail(kLeader, Say("Lösche CFV: Alt"), key),
+       PrivateMail(kLeader, Say("Neuer CFV: Neu"), kWahlText),
+       PrivateMail(kLeader, Say("Starte CFV: Neu"), {"Key: WAHL-1997"}),
+       PrivateMail(kVera, Say("CFV: Neu"), {"[BERT]"}),
+       PrivateMail(bert, Say("CFV: Bleibt"), {"[JA]"}),
+       PrivateMail(bert, Say("CFV: Neu"), {"[ANNA]"})});
+
+  const std::vector<state::BallotRecord> ballots = Ballots();
+  ASSERT_EQ(ballots.size(), 2u);
+  EXPECT_EQ(ballots[0].name.view(), "Bleibt");
+  EXPECT_EQ(ballots[1].name.view(), "Neu");
+  EXPECT_EQ(ballots[1].state, state::BallotState::kRunning);
+  EXPECT_EQ(ballots[1].voteFile.view(), Say("QZ_CFV00.VOT"));
+  EXPECT_EQ(box.ReadLines(Say("QZ_CFV00.VOT")),
+            (Lines{VoteLine(kVera, "BERT"), VoteLine(bert, "ANNA")}));
+  EXPECT_EQ(box.ReadLines("QZ_CFV01.VOT"),
+            (Lines{otto, VoteLine(kVera, "NEIN"), VoteLine(bert, "JA")}));
+  const Lines outcomes = Outcomes();
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "   Stimme gezählt"), 5);
+  EXPECT_EQ(Errors(), Lines{});
+}
+
+// The expiry check removes a ballot before the mails are read, a deletion among the votes
+// moves the later ballots down once more: each vote goes to its ballot's file.
+TEST_P(VoteKindTest, VotesAfterTheExpiryCheckAndADeletionMovedTheSlots) {
+  std::vector<state::BallotRecord> ballots;
+  for (const char* name : {"Vorbei", "Entwurf", "Eins", "Zwei"}) {
+    state::BallotRecord ballot = Sample(name, "QZPUBLIK00");
+    const std::string base = Say("QZ_CFV0") + std::to_string(ballots.size());
+    text::Assign(ballot.textFile, base + ".TXT");
+    text::Assign(ballot.voteFile, base + ".VOT");
+    box.WriteLines(base + ".TXT", {"Text"});
+    box.WriteLines(base + ".VOT", {});
+    ballots.push_back(ballot);
+  }
+  ballots[0].state = state::BallotState::kEnded;
+  ballots[0].endDate = {2024, 1, 2};
+  ballots[1].state = state::BallotState::kCreated;
+  WriteBallots(ballots);
+  const std::string bert = "Bert Bange @ XY1";
+  Run({PrivateMail(kVera, Say("CFV: Eins"), {"[JA]"}),
+       PrivateMail(kVera, Say("CFV: Zwei"), {"[NEIN]"}),
+       PrivateMail(kLeader, Say("Lösche CFV: Entwurf"), {"Key: GEHEIMSCHLUESSEL"}),
+       PrivateMail(bert, Say("CFV: Zwei"), {"[JA]"}),
+       PrivateMail(bert, Say("CFV: Eins"), {"[NEIN]"})});
+
+  std::vector<std::string> names;
+  for (const state::BallotRecord& ballot : Ballots()) names.emplace_back(ballot.name.view());
+  EXPECT_EQ(names, (Lines{"Eins", "Zwei"}));
+  for (const char* gone : {"QZ_CFV00.VOT", "QZ_CFV01.VOT"}) EXPECT_FALSE(box.Exists(Say(gone)));
+  EXPECT_EQ(box.ReadLines(Say("QZ_CFV02.VOT")),
+            (Lines{VoteLine(kVera, "JA"), VoteLine(bert, "NEIN")}));
+  EXPECT_EQ(box.ReadLines(Say("QZ_CFV03.VOT")),
+            (Lines{VoteLine(kVera, "NEIN"), VoteLine(bert, "JA")}));
+  EXPECT_EQ(Errors(), Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, VoteKindTest, ::testing::ValuesIn(kBallotKinds), KindName);

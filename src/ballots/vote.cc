@@ -166,22 +166,37 @@ bool SaveVote(std::size_t slot, const state::MailRecord& mail, const VoteStamp& 
               std::string_view box, std::string_view vote) {
   const state::BallotRecord& ballot = state::ballotTable[slot];
   const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.saveVote;
-  fileio::File f = nullptr;
-  bool saved = fileio::OpenForAppending(f, ballot.voteFile);
-  if (saved) {
+  ballots::VoteLine line;
+  ballots::FormatVoteLine(stamp.date, stamp.time, ballots::HasBoxColumn(ballot.eligibility), box,
+                          mail.sender, vote, line);
+  // The line is in the file before the caller confirms it: one write, no buffering.
+  const fileio::KeptAppend append = fileio::AppendToKeptFile(ballot.voteFile, line);
+  if (append.opened) {
     runlog::TraceTagged(operation, {"Votefile '", ballot.voteFile, "' geöffnet"_cp});
-    ballots::VoteLine line;
-    ballots::FormatVoteLine(stamp.date, stamp.time, ballots::HasBoxColumn(ballot.eligibility), box,
-                            mail.sender, vote, line);
-    saved = fileio::AppendLine(f, line);
-    fileio::CloseFile(f);
-    runlog::TraceTagged(operation, {"Datei geschlossen"});
   }
+  if (append.closed) runlog::TraceTagged(operation, {"Datei geschlossen"});
+  const bool saved = append.appended;
   if (!saved) {
     runlog::LogTagged(" * ", operation,
                       {"Votefile '", ballot.voteFile, "' konnte nicht geschrieben werden!"});
   }
   return saved;
+}
+
+void CloseVoteFiles() {
+  for (const state::BallotRecord& ballot : state::ballotTable) {
+    if (ballot.IsFree()) continue;
+    const fileio::KeptClose closed = fileio::CloseKeptFile(ballot.voteFile);
+    if (closed == fileio::KeptClose::kNotKept) continue;
+    const std::string_view operation = PropertiesOf(KindOf(ballot)).operations.saveVote;
+    if (closed == fileio::KeptClose::kFailed) {
+      runlog::LogTagged(" * ", operation,
+                        {"Votefile '", ballot.voteFile, "' konnte nicht geschrieben werden!"});
+    }
+    runlog::TraceTagged(operation, {"Datei geschlossen"});
+  }
+  // The file of a ballot that left the table went with it; anything else kept goes now.
+  fileio::CloseKeptFiles();
 }
 
 namespace {

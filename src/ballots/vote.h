@@ -53,9 +53,14 @@ bool IsInTime(const state::BallotRecord& ballot, const VoteStamp& stamp);
 // Appends the vote line of the mail to the slot's vote file, stamped with the vote's date and
 // time, with the box column for ballots of Sysops and Betreiber. The line goes into the file
 // in one write and on a line of its own, even behind a line torn by a crash
-// (fileio::AppendLine). FALSE, and a log line, when the line is not in the file.
+// (fileio::AppendToKeptFile, which keeps the vote file open for the next vote of the run).
+// FALSE, and a log line, when the line is not in the file.
 bool SaveVote(std::size_t slot, const state::MailRecord& mail, const VoteStamp& stamp,
               std::string_view box, std::string_view vote);
+
+// Closes the vote files that the run's votes kept open; at the run's end, while the log is
+// still open.
+void CloseVoteFiles();
 
 }  // namespace ballots
 

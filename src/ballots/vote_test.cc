@@ -32,7 +32,11 @@ class VoteTest : public testing_support::BallotMailTest {
       dir.Write(std::string("TEMPLATE/") + name + ".TXT", std::string(name) + ": #STIMME\r\n");
     }
   }
-  ~VoteTest() override { fileio::SetFaultForTesting(fileio::Fault::kNone); }
+  ~VoteTest() override {
+    fileio::SetFaultForTesting(fileio::Fault::kNone);
+    // The next test's file of the same name is another one, in another directory.
+    CloseVoteFiles();
+  }
 
   // A running ballot of the kind in slot 0 with the items JA and NEIN and an empty vote file.
   void PutBallot(BallotKind kind) {

@@ -74,9 +74,7 @@ bool Injected(Fault kind) {
   return true;
 }
 
-// The system calls that can fail as a disk does, each with its fault.
-int SysOpen(const std::string& path, int flags, mode_t mode) {
-  if (Injected(Fault::kOpen)) return -1;
+int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   for (;;) {
     // Opening a named pipe waits for its other end.
     const int handle = ::open(path.c_str(), flags | O_CLOEXEC, mode);
@@ -85,9 +83,33 @@ int SysOpen(const std::string& path, int flags, mode_t mode) {
   }
 }
 
+// The system calls that can fail as a disk does, each with its fault.
+int SysOpen(const std::string& path, int flags, mode_t mode) {
+  if (Injected(Fault::kOpen)) return -1;
+  return OpenRetrying(path, flags, mode);
+}
+
+// A file appended to all run long is read only for its end; the access time that reading
+// would update costs more than the read. The host refuses O_NOATIME for a file of another
+// owner, which then opens as ever: one call of the kind either way.
+int SysOpenForAppending(const std::string& path) {
+  if (Injected(Fault::kOpen)) return -1;
+  constexpr int kFlags = O_RDWR | O_APPEND;
+#ifdef O_NOATIME
+  const int handle = OpenRetrying(path, kFlags | O_NOATIME, 0);
+  if (handle >= 0 || errno != EPERM) return handle;
+#endif
+  return OpenRetrying(path, kFlags, 0);
+}
+
 ssize_t SysRead(int handle, char* data, std::size_t n) {
   if (Injected(Fault::kRead)) return -1;
   return ::read(handle, data, n);
+}
+
+ssize_t SysPread(int handle, char* data, std::size_t n, std::uint32_t offset) {
+  if (Injected(Fault::kRead)) return -1;
+  return ::pread(handle, data, n, static_cast<off_t>(offset));
 }
 
 // kind: kWrite or kFlush, whichever the caller's write counts as.
@@ -114,6 +136,11 @@ int SysUnlink(const std::string& path) {
 bool IsMissing(int error) {
   return error == ENOENT || error == ENOTDIR;
 }
+
+// Before a call deletes, renames, replaces or truncates what path names: a kept file that is
+// that file is closed, so no line goes into a file that has gone or is another one now.
+// followLinks: the call acts on the file a link points to (truncation), not on the link.
+void GiveUpKeptAt(const std::string& path, bool followLinks);
 
 // Runs call (a system call on a host path: negative with errno set on failure) on an
 // existing file: on the name as written, and only when that is missing on its
@@ -367,6 +394,7 @@ bool OpenExisting(File& f, std::string_view name, int flags, bool atEnd) {
 bool OpenCreated(File& f, std::string_view name, int flags, mode_t mode, bool atEnd,
                  std::string& path) {
   path = HostPath(name);
+  if ((flags & O_TRUNC) != 0) GiveUpKeptAt(path, true);
   const int handle = SysOpen(path, flags, mode);
   if (handle < 0) return false;
   NoteCreated(path);
@@ -481,6 +509,7 @@ bool CreateFile(File& f, std::string_view name, Access access, CreateKind kind) 
   // A file that exists under exactly this name costs one open.
   std::string path = ExactHostPath(name);
   if (kind != CreateKind::kCreateNew) {
+    if (kind == CreateKind::kReplace) GiveUpKeptAt(path, true);
     const int handle = SysOpen(path, flags, 0);
     if (handle >= 0) return OpenHandle(f, handle, false, append);
     if (!IsMissing(errno)) return false;
@@ -507,6 +536,7 @@ void CloseAllFiles() {
     File f = firstOpen;
     CloseRecord(f);
   }
+  CloseKeptFiles();
 }
 
 std::uint32_t SetPos(File f, Origin origin, std::int32_t offset) {
@@ -669,31 +699,50 @@ bool OpenForAppending(File& f, std::string_view name) {
   return OpenExisting(f, name, O_RDWR | O_APPEND, true);
 }
 
-std::uint32_t WholeLinesLength(File f) {
-  if (!f->regular) return f->length;
-  const std::uint32_t position = f->position;
-  std::uint32_t end = f->length;
+namespace {
+
+// The end of the whole lines of a regular file of this length, read backwards a buffer at
+// a time with pread, so neither the position nor a buffer of the file's record changes.
+// What cannot be read is taken as whole, so that nothing is cut on a guess: status := the
+// error of a failed read, else 0.
+std::uint32_t WholeLinesEnd(int handle, std::uint32_t length, std::int16_t& status) {
+  status = 0;
+  std::uint32_t end = length;
   std::array<char, kBufferSize> chunk;
   while (end > 0) {
+    // Every read is a stop point, as every fill of a buffer is.
+    StopPoint();
     const std::uint32_t start = end > kBufferSize ? end - kBufferSize : 0;
-    f->position = start;
     std::uint32_t got = 0;
-    ReadBytes(f, chunk.data(), end - start, got);
-    // What cannot be read is taken as whole, so that nothing is cut on a guess.
-    if (got != end - start) {
-      end = f->length;
-      break;
+    while (got < end - start) {
+      const ssize_t n = SysPread(handle, chunk.data() + got, end - start - got, start + got);
+      if (n < 0 && errno == EINTR) {
+        StopPoint();
+        continue;
+      }
+      if (n < 0) status = ErrorCode();
+      // A file that has become shorter meanwhile ends the read.
+      if (n <= 0) return length;
+      got += static_cast<std::uint32_t>(n);
     }
-    const std::string_view bytes(chunk.data(), got);
+    const std::string_view bytes(chunk.data(), end - start);
     const std::size_t last = bytes.find_last_of("\r\n");
-    if (last != std::string_view::npos) {
-      end = start + static_cast<std::uint32_t>(last) + 1;
-      break;
-    }
+    if (last != std::string_view::npos) return start + static_cast<std::uint32_t>(last) + 1;
     end = start;
   }
-  f->position = position;
-  return end;
+  return 0;
+}
+
+}  // namespace
+
+std::uint32_t WholeLinesLength(File f) {
+  if (!f->regular) return f->length;
+  // Pending output is part of the file's end.
+  if (f->state == BufferState::kWriting) ChangeOver(*f, BufferState::kIdle);
+  std::int16_t status = 0;
+  const std::uint32_t whole = WholeLinesEnd(f->handle, f->length, status);
+  if (status != 0) f->status = status;
+  return whole;
 }
 
 namespace {
@@ -710,22 +759,35 @@ std::array<KnownEnd, kKnownEnds> knownEnds;
 std::size_t knownEndCount = 0;
 bool knownEndsTrusted = false;
 
-KnownEnd* KnownEndOf(const OpenFileRecord& r) {
+// What an append needs of a file opened for appending, whether a record or a kept file
+// holds it.
+struct AppendTarget {
+  int handle = -1;
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint32_t length = 0;  // as this process knows it; after the append, the file's
+  std::int16_t status = 0;   // an error the file has shown; after the append, its outcome
+  bool wrote = false;        // a write moved the handle's offset, to written
+  std::uint32_t written = 0;
+};
+
+KnownEnd* KnownEndOf(const AppendTarget& t) {
   for (std::size_t i = 0; i < knownEndCount; ++i) {
-    if (knownEnds[i].device == r.device && knownEnds[i].inode == r.inode) return &knownEnds[i];
+    if (knownEnds[i].device == t.device && knownEnds[i].inode == t.inode) return &knownEnds[i];
   }
   return nullptr;
 }
 
 // Any other length (a file deleted and made again, a change by another hand) is looked at.
-bool EndsWithWholeLine(const OpenFileRecord& r) {
-  const KnownEnd* known = KnownEndOf(r);
-  return known != nullptr && known->length == r.length;
+bool EndsWithWholeLine(const AppendTarget& t) {
+  const KnownEnd* known = KnownEndOf(t);
+  return known != nullptr && known->length == t.length;
 }
 
-void NoteEnd(const OpenFileRecord& r, bool whole) {
-  if (!knownEndsTrusted || !r.regular) return;
-  KnownEnd* known = KnownEndOf(r);
+void NoteEnd(const AppendTarget& t, bool whole) {
+  if (!knownEndsTrusted || !t.regular) return;
+  KnownEnd* known = KnownEndOf(t);
   if (!whole) {
     if (known != nullptr) *known = knownEnds[--knownEndCount];
     return;
@@ -736,7 +798,117 @@ void NoteEnd(const OpenFileRecord& r, bool whole) {
     --knownEndCount;
   }
   if (known == nullptr) known = &knownEnds[knownEndCount++];
-  *known = {r.device, r.inode, r.length};
+  *known = {t.device, t.inode, t.length};
+}
+
+// The line with its CR LF, gathered for its one write; outside the records, whose buffers
+// an append then never touches.
+std::array<char, kWriteBufferSize + 2> appendLine;
+
+// AppendLine on a file opened with O_APPEND, whose every write lands at its end.
+bool AppendWholeLine(AppendTarget& t, std::string_view s) {
+  const bool known = knownEndsTrusted && EndsWithWholeLine(t);
+  std::uint32_t whole = t.length;
+  if (!known && t.regular) whole = WholeLinesEnd(t.handle, t.length, t.status);
+  if (t.status != 0) {
+    NoteEnd(t, false);
+    return false;
+  }
+  const auto cutTo = [&t](std::uint32_t length) {
+    if (t.length != length && ::ftruncate(t.handle, static_cast<off_t>(length)) == 0) {
+      t.length = length;
+    }
+  };
+  cutTo(whole);
+  if (t.length != whole) return false;
+  const std::size_t n = std::min(s.find('\0'), s.size());
+  std::memcpy(appendLine.data(), s.data(), n);
+  std::memcpy(appendLine.data() + n, "\r\n", 2);
+  const auto size = static_cast<std::uint32_t>(n + 2);
+  const std::uint32_t stored = WriteAll(Fault::kWrite, t.handle, appendLine.data(), size);
+  t.wrote = true;
+  t.written = whole + stored;
+  t.length = whole + stored;
+  if (stored == size) {
+    NoteEnd(t, true);
+    return true;
+  }
+  t.status = kShortWrite;
+  cutTo(whole);
+  NoteEnd(t, false);
+  return false;
+}
+
+// The files kept open for appending, by the name they were asked for, oldest first; one
+// entry per file. Its length is the file's as long as nobody else writes to it, which the
+// box's lock promises.
+struct KeptFile {
+  std::string name;
+  AppendTarget file;
+};
+constexpr std::size_t kKeptFiles = 64;
+std::array<KeptFile, kKeptFiles> keptFiles;
+std::size_t keptCount = 0;
+
+KeptFile* KeptOf(std::string_view name) {
+  for (std::size_t i = 0; i < keptCount; ++i) {
+    if (keptFiles[i].name == name) return &keptFiles[i];
+  }
+  return nullptr;
+}
+
+KeptFile* KeptOf(dev_t device, ino_t inode) {
+  for (std::size_t i = 0; i < keptCount; ++i) {
+    if (keptFiles[i].file.device == device && keptFiles[i].file.inode == inode) {
+      return &keptFiles[i];
+    }
+  }
+  return nullptr;
+}
+
+// TRUE when the operating system closed it without an error.
+bool CloseKept(KeptFile* kept) {
+  const bool ok = ::close(kept->file.handle) == 0;
+  std::move(kept + 1, keptFiles.begin() + keptCount, kept);
+  --keptCount;
+  return ok;
+}
+
+// A kept file whose file is about to change by other means is closed, and its end looked
+// at again once it is opened anew.
+void GiveUp(KeptFile* kept) {
+  if (kept == nullptr) return;
+  NoteEnd(kept->file, false);
+  CloseKept(kept);
+}
+
+void GiveUpKeptAt(const std::string& path, bool followLinks) {
+  if (keptCount == 0) return;
+  struct stat st;
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return;
+  GiveUp(KeptOf(st.st_dev, st.st_ino));
+}
+
+// Opens the file for appending as a kept file would be: FALSE, and nothing open, when it
+// cannot be opened or is a directory.
+bool OpenAppendTarget(std::string_view name, AppendTarget& t) {
+  std::string path;
+  t.handle =
+      OnExistingFile(name, path, [](const std::string& p) { return SysOpenForAppending(p); });
+  if (t.handle < 0) return false;
+  struct stat st;
+  if (::fstat(t.handle, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(t.handle);
+    return false;
+  }
+  t.regular = S_ISREG(st.st_mode);
+  t.device = st.st_dev;
+  t.inode = st.st_ino;
+  if (t.regular) {
+    t.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(st.st_size), std::numeric_limits<std::uint32_t>::max()));
+  }
+  return true;
 }
 
 }  // namespace
@@ -748,30 +920,60 @@ void TrustAppendEnds() {
 
 bool AppendLine(File f, std::string_view s) {
   OpenFileRecord& r = *f;
-  ChangeOver(r, BufferState::kIdle);
-  const bool known = knownEndsTrusted && EndsWithWholeLine(r);
-  const std::uint32_t whole = known ? r.length : WholeLinesLength(f);
-  if (r.status != 0) {
-    NoteEnd(r, false);
-    return false;
-  }
-  const auto cutTo = [&r](std::uint32_t length) {
-    if (r.length != length && ::ftruncate(r.handle, static_cast<off_t>(length)) == 0) {
-      r.length = length;
+  // Another handle of the file could no longer trust what it knows of the file's length.
+  GiveUp(KeptOf(r.device, r.inode));
+  if (r.state == BufferState::kWriting) ChangeOver(r, BufferState::kIdle);
+  AppendTarget t{r.handle, r.regular, r.device, r.inode, r.length, r.status};
+  const bool appended = AppendWholeLine(t, s);
+  r.length = t.length;
+  r.status = t.status;
+  if (t.wrote) r.physicalPos = t.written;
+  r.position = r.length;
+  // What the buffer held may have been cut off.
+  r.state = BufferState::kIdle;
+  r.bufferStart = r.physicalPos;
+  r.bufferCount = 0;
+  return appended;
+}
+
+KeptAppend AppendToKeptFile(std::string_view name, std::string_view s) {
+  KeptAppend outcome;
+  KeptFile* kept = KeptOf(name);
+  if (kept == nullptr) {
+    AppendTarget opened;
+    if (!OpenAppendTarget(name, opened)) return outcome;
+    kept = KeptOf(opened.device, opened.inode);
+    if (kept != nullptr) {
+      // The file is kept under another name; that one handle goes on appending.
+      ::close(opened.handle);
+    } else {
+      // A full table gives up its oldest file, which is then merely opened once more.
+      if (keptCount == kKeptFiles) CloseKept(&keptFiles[0]);
+      kept = &keptFiles[keptCount++];
+      kept->name.assign(name);
+      kept->file = opened;
+      outcome.opened = true;
     }
-  };
-  cutTo(whole);
-  if (r.length != whole) return false;
-  r.position = whole;
-  WriteLine(f, s);
-  ChangeOver(r, BufferState::kIdle);
-  if (r.status == 0) {
-    NoteEnd(r, true);
-    return true;
   }
-  cutTo(whole);
-  NoteEnd(r, false);
-  return false;
+  outcome.appended = AppendWholeLine(kept->file, s);
+  // A file that failed once is opened anew for the next line, as a disk may recover.
+  if (!outcome.appended) {
+    CloseKept(kept);
+    outcome.closed = true;
+  }
+  return outcome;
+}
+
+KeptClose CloseKeptFile(std::string_view name) {
+  KeptFile* kept = KeptOf(name);
+  if (kept == nullptr) return KeptClose::kNotKept;
+  return CloseKept(kept) ? KeptClose::kClosed : KeptClose::kFailed;
+}
+
+bool CloseKeptFiles() {
+  bool ok = true;
+  while (keptCount > 0) ok = CloseKept(&keptFiles[keptCount - 1]) && ok;
+  return ok;
 }
 
 bool FileExists(std::string_view name) {
@@ -793,7 +995,10 @@ bool DirectoryExists(std::string_view name) {
 
 bool DeleteFile(std::string_view name) {
   std::string path;
-  if (OnExistingFile(name, path, [](const std::string& p) { return SysUnlink(p); }) != 0) {
+  if (OnExistingFile(name, path, [](const std::string& p) {
+        GiveUpKeptAt(p, false);
+        return SysUnlink(p);
+      }) != 0) {
     return false;
   }
   NoteRemoved(path);
@@ -810,8 +1015,10 @@ bool RenameFile(std::string_view from, std::string_view to) {
   }
   target = HostPath(to);
   std::string source;
-  if (OnExistingFile(from, source,
-                     [&target](const std::string& p) { return SysRename(p, target); }) != 0) {
+  if (OnExistingFile(from, source, [&target](const std::string& p) {
+        GiveUpKeptAt(p, false);
+        return SysRename(p, target);
+      }) != 0) {
     return false;
   }
   NoteRemoved(source);
@@ -855,6 +1062,7 @@ bool CompleteReplacement(Replacement& r) {
 bool CommitReplacement(Replacement& r) {
   if (!CompleteReplacement(r)) return false;
   const std::string target = HostPath(r.target);
+  GiveUpKeptAt(target, false);
   if (SysRename(r.tempPath, target) != 0) {
     RemoveReplacementFile(r);
     return false;

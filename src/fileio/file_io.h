@@ -98,6 +98,26 @@ bool AppendLine(File f, std::string_view s);
 // the box's lock (box_lock.h). Forgets what it knew of their ends before.
 void TrustAppendEnds();
 
+// A file that a run appends to again and again (a ballot's vote file) is opened once and
+// kept open for the run, as a bare descriptor without a buffer: AppendToKeptFile appends a
+// line as AppendLine does, to the file kept under the name, which it opens for appending
+// (without updating its access time where the host allows) at the first call. A file is kept
+// once, by whatever names it is asked for. Before the layer deletes, renames, replaces or
+// truncates a file, by any name, it closes the file's kept descriptor, so no line goes into
+// a file that has gone. A file whose append failed is closed, to be opened anew for the next
+// line. Nobody else may write to a kept file meanwhile: the process holds the box's lock.
+struct KeptAppend {
+  bool appended = false;  // the whole line is in the file
+  bool opened = false;    // this call opened the file
+  bool closed = false;    // ... and closed it after a failed append
+};
+KeptAppend AppendToKeptFile(std::string_view name, std::string_view s);
+enum class KeptClose : std::uint8_t { kNotKept, kClosed, kFailed };
+// Closes the kept file of the name, if there is one; kFailed when closing reported an error.
+KeptClose CloseKeptFile(std::string_view name);
+// Closes every kept file (CloseAllFiles does too); FALSE when closing any failed.
+bool CloseKeptFiles();
+
 // Reads a small file whole with the system calls that cannot be saved (open, read to its
 // end, close), for a file that is read again and again and mostly unchanged: its caller
 // compares the bytes with those of the last time. TRUE, with got the file's length, when it

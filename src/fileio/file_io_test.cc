@@ -311,6 +311,94 @@ TEST_F(FileIoTest, AppendLineLooksAtAFileItLeftWholeOnlyOnce) {
   EXPECT_EQ(dir_.Read("VOTES.VOT"), "old\r\none\r\nthree\r\n");
 }
 
+// A file kept open for appending is opened once, by whatever name it is asked for, until
+// the layer changes the file under any name: then the next append opens what the name
+// holds now, and nothing goes into the file that has gone.
+TEST_F(FileIoTest, AKeptFileIsGivenUpWhenItsFileIsDeletedReplacedRenamedOrCut) {
+  TrustAppendEnds();
+  EXPECT_FALSE(AppendToKeptFile("VOTES.VOT", "one").appended);
+  dir_.Write("VOTES.VOT", "old\r\nto");
+  KeptAppend append = AppendToKeptFile("VOTES.VOT", "one");
+  EXPECT_TRUE(append.appended && append.opened);
+  for (const char* name : {"VOTES.VOT", "votes.vot"}) {
+    // Were the file looked at or written through another handle, the fault would hit.
+    SetFaultForTesting(Fault::kRead, 1, EIO, true);
+    append = AppendToKeptFile(name, name);
+    EXPECT_TRUE(append.appended) << name;
+    EXPECT_FALSE(append.opened) << name;
+    SetFaultForTesting(Fault::kNone);
+  }
+  EXPECT_EQ(dir_.Read("VOTES.VOT"), "old\r\none\r\nVOTES.VOT\r\nvotes.vot\r\n");
+
+  const struct {
+    const char* name;
+    void (*change)();   // while VOTES.VOT is kept, after its line "one"
+    const char* after;  // VOTES.VOT after a further line "two"
+  } cases[] = {
+      {"deleted and made anew",
+       [] {
+         ASSERT_TRUE(DeleteFile("votes.vot"));
+         File f = nullptr;
+         ASSERT_TRUE(CreateFile(f, "VOTES.VOT", Access::kWriteOnly, CreateKind::kReplace));
+         CloseFile(f);
+       },
+       "two\r\n"},
+      {"emptied",
+       [] {
+         File f = nullptr;
+         ASSERT_TRUE(CreateFile(f, "votes.vot", Access::kWriteOnly, CreateKind::kReplace));
+         CloseFile(f);
+       },
+       "two\r\n"},
+      {"replaced",
+       [] {
+         ASSERT_TRUE(ReplaceFile("VOTES.VOT", [](File f) {
+           WriteLine(f, "new");
+           return true;
+         }));
+       },
+       "new\r\ntwo\r\n"},
+      {"renamed, another file in its place",
+       [] {
+         ASSERT_TRUE(RenameFile("VOTES.VOT", "MOVED.VOT"));
+         ASSERT_TRUE(RenameFile("OTHER.VOT", "VOTES.VOT"));
+       },
+       "other\r\ntwo\r\n"},
+      {"appended through another handle",
+       [] {
+         File f = nullptr;
+         ASSERT_TRUE(OpenForAppending(f, "VOTES.VOT"));
+         ASSERT_TRUE(AppendLine(f, "by another"));
+         CloseFile(f);
+       },
+       "old\r\none\r\nby another\r\ntwo\r\n"},
+      {"closed by its holder", [] { ASSERT_EQ(CloseKeptFile("VOTES.VOT"), KeptClose::kClosed); },
+       "old\r\none\r\ntwo\r\n"},
+      {"failed to take a line",
+       [] {
+         SetFaultForTesting(Fault::kWrite, 1, ENOSPC);
+         const KeptAppend failed = AppendToKeptFile("VOTES.VOT", "lost");
+         EXPECT_TRUE(!failed.appended && failed.closed);
+         SetFaultForTesting(Fault::kNone);
+       },
+       "old\r\none\r\ntwo\r\n"},
+  };
+  for (const auto& c : cases) {
+    CloseKeptFiles();
+    dir_.Write("VOTES.VOT", "old\r\n");
+    dir_.Write("OTHER.VOT", "other\r\n");
+    ASSERT_TRUE(AppendToKeptFile("VOTES.VOT", "one").appended) << c.name;
+    c.change();
+    append = AppendToKeptFile("VOTES.VOT", "two");
+    EXPECT_TRUE(append.appended) << c.name;
+    EXPECT_TRUE(append.opened) << c.name;
+    EXPECT_EQ(dir_.Read("VOTES.VOT"), c.after) << c.name;
+  }
+  EXPECT_EQ(dir_.Read("MOVED.VOT"), "old\r\none\r\n");
+  EXPECT_TRUE(CloseKeptFiles());
+  EXPECT_EQ(CloseKeptFile("VOTES.VOT"), KeptClose::kNotKept);
+}
+
 TEST_F(FileIoTest, CreateNewRefusesAnExistingFile) {
   dir_.Write("KEEP.TXT", "keep");
   File other = Create("OTHER.TXT", CreateKind::kReplace);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ballots/expiry_check.h"
+#include "ballots/vote.h"
 #include "config/config_file.h"
 #include "dates/date_time.h"
 #include "dates/random.h"
@@ -287,7 +288,7 @@ void StartComponents() {
   store::InitInfileWriter();
   mail::InitOutfileReader();
   mail::InitAnswerForms();
-  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, nullptr);
+  RegisterModule("VoteFiles", 0, 0, ' ', 1997, 8, 18, ballots::CloseVoteFiles);
   RegisterModule("VoteFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
   RegisterModule("VoteCfxFunctions", 0, 0, ' ', 1997, 1, 23, nullptr);
   RegisterModule("VoteCfvFunctions", 0, 0, ' ', 1997, 8, 16, nullptr);
@@ -339,6 +340,7 @@ void Main() {
   }
   Phase("ReadOutfile");
   ProcessOutfile();
+  ballots::CloseVoteFiles();
   Phase("WriteInfile");
   if (VoteFunctionsEnabled()) {
     Phase("WriteDatafile");
