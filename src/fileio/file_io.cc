@@ -675,25 +675,6 @@ void WriteLine(File f, std::string_view s) {
   WriteLn(f);
 }
 
-bool ReadSmallFile(std::string_view name, std::span<char> buffer, std::size_t& got) {
-  got = 0;
-  std::string path;
-  const int handle = OnExistingFile(
-      name, path, [](const std::string& p) { return SysOpen(p, O_RDONLY | O_NONBLOCK, 0); });
-  if (handle < 0) return false;
-  bool whole = false;
-  while (got < buffer.size()) {
-    const ssize_t n = SysRead(handle, buffer.data() + got, buffer.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    // A directory opens but cannot be read (EISDIR).
-    whole = n == 0;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(handle);
-  return whole;
-}
-
 bool OpenForAppending(File& f, std::string_view name) {
   f = nullptr;
   return OpenExisting(f, name, O_RDWR | O_APPEND, true);

@@ -118,14 +118,6 @@ KeptClose CloseKeptFile(std::string_view name);
 // Closes every kept file (CloseAllFiles does too); FALSE when closing any failed.
 bool CloseKeptFiles();
 
-// Reads a small file whole with the system calls that cannot be saved (open, read to its
-// end, close), for a file that is read again and again and mostly unchanged: its caller
-// compares the bytes with those of the last time. TRUE, with got the file's length, when it
-// opened and fit into buffer with room to spare. FALSE (got unspecified) when it cannot be
-// opened or read, is larger, or is no file (a directory); the caller then opens it as
-// ever. A pipe or device gives what it holds right now: it is opened without waiting.
-bool ReadSmallFile(std::string_view name, std::span<char> buffer, std::size_t& got);
-
 // File services on DOS names.
 bool FileExists(std::string_view name);
 // TRUE for an existing directory, named with or without its final separator; the empty

@@ -987,38 +987,5 @@ TEST_F(FileIoTest, DeleteFaultsKeepTheFile) {
   EXPECT_EQ(dir_.Read("TALLYRIX.$DA"), "torn");
 }
 
-TEST_F(FileIoTest, ReadSmallFileReadsWholeFilesThatFitAndNothingElse) {
-  dir_.Write("SMALL.TXT", "Zeile 1\r\nZeile 2\r\n");
-  dir_.Write("FULL.TXT", std::string(32, 'x'));
-  std::filesystem::create_directory(dir_.Join("ORDNER"));
-  struct Case {
-    const char* name;
-    bool whole;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"small.txt", true, "Zeile 1\r\nZeile 2\r\n"},  // any letter case, as every open
-      {"FULL.TXT", false, ""},                        // no room to spare in 32 bytes
-      {"ORDNER", false, ""},
-      {"FEHLT.TXT", false, ""},
-  };
-  for (const Case& c : cases) {
-    std::vector<char> buffer(32);
-    std::size_t got = 0;
-    EXPECT_EQ(ReadSmallFile(c.name, buffer, got), c.whole) << c.name;
-    if (c.whole) {
-      EXPECT_EQ(std::string(buffer.data(), got), c.bytes) << c.name;
-    }
-  }
-  // A failing disk fails the read; the file stays for an ordinary open.
-  for (const Fault fault : {Fault::kOpen, Fault::kRead}) {
-    SetFaultForTesting(fault);
-    std::vector<char> buffer(64);
-    std::size_t got = 0;
-    EXPECT_FALSE(ReadSmallFile("SMALL.TXT", buffer, got));
-    EXPECT_EQ(InjectedFaultsForTesting(), 1u);
-  }
-}
-
 }  // namespace
 }  // namespace fileio
