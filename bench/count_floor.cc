@@ -37,7 +37,8 @@ std::uint64_t Digits(std::string_view s, std::size_t at, std::size_t n) {
 
 // "DD.MM.YYYY HH:MM:SS" as one rising number.
 std::uint64_t Stamp(std::string_view line) {
-  const std::uint64_t day = (Digits(line, 6, 4) * 16 + Digits(line, 3, 2)) * 32 + Digits(line, 0, 2);
+  const std::uint64_t day =
+      (Digits(line, 6, 4) * 16 + Digits(line, 3, 2)) * 32 + Digits(line, 0, 2);
   return day * 86400 + Digits(line, 11, 2) * 3600 + Digits(line, 14, 2) * 60 + Digits(line, 17, 2);
 }
 

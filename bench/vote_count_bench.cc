@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "ballots/counting_area.h"
-#include "bench/count_floor.h"
 #include "ballots/vote_count.h"
 #include "ballots/vote_line.h"
+#include "bench/count_floor.h"
 #include "dates/date_time.h"
 #include "fileio/file_io.h"
 #include "runlog/log.h"
@@ -62,8 +62,7 @@ std::string Box(std::size_t voter) {
 }
 
 // The vote file: every line as SaveVote writes it, with the box column of a Sysop ballot.
-void WriteVoteFile(std::size_t n, Order order, std::mt19937& random,
-                   const char* name = kVoteFile) {
+void WriteVoteFile(std::size_t n, Order order, std::mt19937& random, const char* name = kVoteFile) {
   std::vector<std::size_t> voters(n);
   for (std::size_t i = 0; i < n; ++i) {
     switch (order) {
@@ -114,7 +113,9 @@ double CountOnce() {
   return seconds;
 }
 
-int RepetitionsFor(std::size_t n) { return n <= 1000 ? 50 : (n <= 20000 ? 10 : 3); }
+int RepetitionsFor(std::size_t n) {
+  return n <= 1000 ? 50 : (n <= 20000 ? 10 : 3);
+}
 
 double BestOf(std::size_t n) {
   double best = 1e9;
@@ -131,7 +132,9 @@ double FloorOnce(bool omov) {
   return ok ? seconds : -1;
 }
 
-void SetMode(bool omov) { state::ballotTable[0].flags = omov ? state::kFlagOmov : 0; }
+void SetMode(bool omov) {
+  state::ballotTable[0].flags = omov ? state::kFlagOmov : 0;
+}
 
 // The program's count and the floor's of kFloorVotes random votes, rounds interleaved.
 bool CompareWithFloor(std::mt19937& random) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,16 @@ struct VoteEntry {
   std::uint32_t seconds = 0;  // time of day in seconds
   std::string_view address;
   std::string_view choices;
+  // What the count asks of every vote in its order, kept with the sort key so that it reads
+  // no vote's texts but those of the votes it takes (see VoteSortKey).
+  std::uint8_t userLength = 0;
+  bool withdrawal = false;
 };
+
+// VoteSortKey::userLength for an address without "@", and for one whose user name is no
+// part of its address key ("@" beyond the key's capacity or behind a NUL).
+inline constexpr std::uint8_t kNoUser = 0xFE;
+inline constexpr std::uint8_t kUserInTexts = 0xFF;
 
 // The area keeps each vote in two parts: what the sort compares, in one compact array that
 // the sort reorders in place, and the texts, which stay where they were stored.
@@ -41,6 +51,11 @@ struct VoteSortKey {
   // box whose umlauts all became two letters, NUL in every byte behind its text.
   text::FixedText<16> boxKey;
   text::FixedText<8> box;
+  // The user name as an OMOV count compares the voters of one box: the first userLength
+  // bytes of addressKey (the address up to its "@", blanks before it left out), or kNoUser,
+  // or kUserInTexts. withdrawal: the vote is a withdrawal.
+  std::uint8_t userLength = 0;
+  bool withdrawal = false;
   std::uint32_t day = 0;
   std::uint32_t seconds = 0;
   std::uint32_t index = 0;  // of the vote's texts, which is also its line's place in the file
@@ -59,10 +74,17 @@ inline constexpr std::size_t kVotesPerBlock = 1024;
 // vote line.
 inline constexpr std::size_t kTextBlockSize = 64 * 1024;
 
+// The key array's memory, obtained uninitialized: a key is written only when its vote is
+// stored, so room reserved beyond the votes is never touched and costs no memory.
+struct FreeKeys {
+  void operator()(VoteSortKey* keys) const { ::operator delete(keys); }
+};
+
 // The votes of one count, owned by it from the reading of the vote file to the end of the
 // count.
 struct CountingArea {
-  std::unique_ptr<VoteSortKey[]> keys;  // room for keyCapacity; doubled when full
+  // Room for keyCapacity, of which voteCount are stored; doubled when full.
+  std::unique_ptr<VoteSortKey[], FreeKeys> keys;
   std::uint32_t keyCapacity = 0;
   std::vector<std::unique_ptr<VoteTexts[]>> textBlocks;
   std::vector<std::unique_ptr<char[]>> charBlocks;
@@ -76,6 +98,10 @@ struct CountingArea {
   }
 };
 
+// Room for at least this many votes in all, so that a count of a known file reads it
+// without copying its keys as they grow; FALSE (the area as it was) when memory is short,
+// which leaves AddVote to grow the room as it goes.
+bool ReserveVotes(CountingArea& area, std::size_t votes);
 // Stores the vote as the next one, voteCount counting it; FALSE (nothing changed) when
 // memory is short.
 bool AddVote(CountingArea& area, const VoteEntry& vote);

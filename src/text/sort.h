@@ -13,13 +13,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace text {
 
 namespace sort_detail {
+
+struct FreeBuffer {
+  void operator()(void* p) const { ::operator delete(p); }
+};
 
 // Short runs are sorted by insertion before the merging starts.
 inline constexpr std::size_t kRunLength = 16;
@@ -58,8 +65,20 @@ void StableSort(std::span<T> values, const Less& less) {
   }
   if (n <= sort_detail::kRunLength) return;
 
-  std::vector<T> buffer(n);
-  std::span<T> from = values, to = buffer;
+  // The merges write every element of the buffer before they read it, so a buffer of
+  // plain records is left uninitialized: clearing it first would cost a pass over memory
+  // as large as the values.
+  std::vector<T> initialized;
+  std::unique_ptr<T[], sort_detail::FreeBuffer> raw;
+  std::span<T> to;
+  if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>) {
+    raw.reset(static_cast<T*>(::operator new(n * sizeof(T))));
+    to = {raw.get(), n};
+  } else {
+    initialized.resize(n);
+    to = initialized;
+  }
+  std::span<T> from = values;
   for (std::size_t width = sort_detail::kRunLength; width < n; width *= 2) {
     for (std::size_t start = 0; start < n; start += 2 * width) {
       const std::size_t mid = std::min(start + width, n);
