@@ -11,6 +11,7 @@
 // beside that of n log n.
 //
 //   vote_count_bench [largest n]   (default 160000; the cases are 1000, 16000 and it)
+//   vote_count_bench --floor [largest n]   only the comparisons with the floor
 //   vote_count_bench --once normal|omov n [counts]   counts of n random votes (default one),
 //                                                    for a profiler
 #include <algorithm>
@@ -124,12 +125,17 @@ double BestOf(std::size_t n) {
 }
 
 // The floor over the same vote file; negative when it failed.
-double FloorOnce(bool omov) {
+double FloorOnce(bool omov, const char* voteFile = kVoteFile) {
   bench::FloorCount count;
   const Clock::time_point start = Clock::now();
-  const bool ok = bench::CountFloor(kVoteFile, kFloorList, omov, {"JA", "NEIN"}, count);
+  const bool ok = bench::CountFloor(voteFile, kFloorList, omov, {"JA", "NEIN"}, count);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return ok ? seconds : -1;
+}
+
+bool FloorFailed() {
+  std::fputs("count floor failed\n", stderr);
+  return false;
 }
 
 void SetMode(bool omov) {
@@ -147,10 +153,7 @@ bool CompareWithFloor(std::mt19937& random) {
     for (int i = 0; i < 3 * RepetitionsFor(kFloorVotes); ++i) {
       program = std::min(program, CountOnce());
       const double f = FloorOnce(omov);
-      if (f < 0) {
-        std::fputs("count floor failed\n", stderr);
-        return false;
-      }
+      if (f < 0) return FloorFailed();
       floor = std::min(floor, f);
     }
     std::printf("%-7s %8zu %12.2f %10.2f %8.2f\n", omov ? "OMOV" : "normal", kFloorVotes,
@@ -159,8 +162,9 @@ bool CompareWithFloor(std::mt19937& random) {
   return true;
 }
 
-// OMOV over random votes at kFloorVotes and at the largest n, rounds interleaved.
-void OmovGrowth(std::size_t largest, std::mt19937& random) {
+// OMOV over random votes at kFloorVotes and at the largest n, rounds interleaved, and the
+// floor over the same files: how much of the growth the machine's caches give any count.
+bool OmovGrowth(std::size_t largest, std::mt19937& random) {
   SetMode(true);
   constexpr const char* kSmall = "SMALL.VOT";
   constexpr const char* kLarge = "LARGE.VOT";
@@ -169,17 +173,31 @@ void OmovGrowth(std::size_t largest, std::mt19937& random) {
   state::BallotRecord& ballot = state::ballotTable[0];
   double small = 1e9;
   double large = 1e9;
+  double floorSmall = 1e9;
+  double floorLarge = 1e9;
   for (int i = 0; i < RepetitionsFor(largest) + 2; ++i) {
     text::Assign(ballot.voteFile, kSmall);
-    for (int k = 0; k < 3; ++k) small = std::min(small, CountOnce());
+    for (int k = 0; k < 3; ++k) {
+      small = std::min(small, CountOnce());
+      const double f = FloorOnce(true, kSmall);
+      if (f < 0) return FloorFailed();
+      floorSmall = std::min(floorSmall, f);
+    }
     text::Assign(ballot.voteFile, kLarge);
     large = std::min(large, CountOnce());
+    const double f = FloorOnce(true, kLarge);
+    if (f < 0) return FloorFailed();
+    floorLarge = std::min(floorLarge, f);
   }
   text::Assign(ballot.voteFile, kVoteFile);
   const double nLogN = static_cast<double>(largest) * std::log2(static_cast<double>(largest)) /
                        (static_cast<double>(kFloorVotes) * std::log2(double{kFloorVotes}));
-  std::printf("\nOMOV random %zu votes %.2f ms, %zu votes %.2f ms: %.1f times (n log n: %.1f)\n",
-              kFloorVotes, small * 1e3, largest, large * 1e3, large / small, nLogN);
+  std::printf("\nOMOV random %8s %12s %10s  (n log n: %.1f times)\n", "votes", "program ms",
+              "floor ms", nLogN);
+  std::printf("%20zu %12.2f %10.2f\n", kFloorVotes, small * 1e3, floorSmall * 1e3);
+  std::printf("%20zu %12.2f %10.2f\n", largest, large * 1e3, floorLarge * 1e3);
+  std::printf("%20s %11.1fx %9.1fx\n", "growth", large / small, floorLarge / floorSmall);
+  return true;
 }
 
 void SetUpRun() {
@@ -214,11 +232,17 @@ int main(int argc, char** argv) {
     for (long i = 0; i < counts; ++i) std::printf("%.2f ms\n", CountOnce() * 1e3);
     return 0;
   }
-  const std::size_t largest = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 160000;
+  const bool onlyFloor = argc > 1 && std::string(argv[1]) == "--floor";
+  const int sizeArgument = onlyFloor ? 2 : 1;
+  const std::size_t largest =
+      argc > sizeArgument ? std::strtoul(argv[sizeArgument], nullptr, 10) : 160000;
 
-  std::printf("%-7s %-7s %8s %10s %14s %10s\n", "mode", "order", "votes", "ms", "ns/(n log2 n)",
-              "x random");
+  if (!onlyFloor) {
+    std::printf("%-7s %-7s %8s %10s %14s %10s\n", "mode", "order", "votes", "ms", "ns/(n log2 n)",
+                "x random");
+  }
   for (const bool omov : {false, true}) {
+    if (onlyFloor) break;
     SetMode(omov);
     for (const std::size_t n : {std::size_t{1000}, std::size_t{16000}, largest}) {
       double randomTime = 0;
@@ -233,8 +257,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const bool ok = CompareWithFloor(random);
-  OmovGrowth(largest, random);
+  const bool ok = CompareWithFloor(random) && OmovGrowth(largest, random);
   fileio::CloseFile(runlog::infileHandle);
   fileio::CloseFile(runlog::logFile);
   return ok ? 0 : 1;
