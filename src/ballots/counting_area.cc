@@ -36,7 +36,7 @@ bool MakeRoom(CountingArea& area) {
     return false;
   }
   if (area.voteCount == area.textBlocks.size() * kVotesPerBlock) {
-    std::unique_ptr<VoteTexts[]> texts(new (std::nothrow) VoteTexts[kVotesPerBlock]);
+    std::unique_ptr<StoredTexts[]> texts(new (std::nothrow) StoredTexts[kVotesPerBlock]);
     if (!texts) return false;
     area.textBlocks.push_back(std::move(texts));
   }
@@ -64,24 +64,24 @@ bool ReserveVotes(CountingArea& area, std::size_t votes) {
 
 bool AddVote(CountingArea& area, const VoteEntry& vote) {
   if (!MakeRoom(area)) return false;
-  char* chars = CharRoom(area, vote.address.size() + vote.choices.size());
+  const std::string_view box = vote.box.view();
+  char* chars = CharRoom(area, box.size() + vote.address.size() + vote.choices.size());
   if (chars == nullptr) return false;
-  std::copy(vote.address.begin(), vote.address.end(), chars);
-  std::copy(vote.choices.begin(), vote.choices.end(), chars + vote.address.size());
+  char* end = std::copy(box.begin(), box.end(), chars);
+  end = std::copy(vote.address.begin(), vote.address.end(), end);
+  std::copy(vote.choices.begin(), vote.choices.end(), end);
   const std::uint32_t i = area.voteCount++;
   VoteSortKey& key = *new (&area.keys[i]) VoteSortKey;
   key.addressKey = vote.addressKey;
-  key.box = vote.box;
-  key.boxKey = {};
-  text::FoldNoCase(key.boxKey, vote.box.view());
+  text::FoldNoCase(key.boxKey, box);
   key.userLength = vote.userLength;
   key.withdrawal = vote.withdrawal;
   key.day = vote.day;
   key.seconds = vote.seconds;
   key.index = i;
-  VoteTexts& texts = area.textBlocks[i / kVotesPerBlock][i % kVotesPerBlock];
-  texts.address = {chars, vote.address.size()};
-  texts.choices = {chars + vote.address.size(), vote.choices.size()};
+  area.textBlocks[i / kVotesPerBlock][i % kVotesPerBlock] = {
+      chars, static_cast<std::uint16_t>(vote.address.size()),
+      static_cast<std::uint16_t>(vote.choices.size()), static_cast<std::uint8_t>(box.size())};
   return true;
 }
 

@@ -50,7 +50,6 @@ struct VoteSortKey {
   // The box as boxes are compared everywhere, letter case ignored: room for an 8-character
   // box whose umlauts all became two letters, NUL in every byte behind its text.
   text::FixedText<16> boxKey;
-  text::FixedText<8> box;
   // The user name as an OMOV count compares the voters of one box: the first userLength
   // bytes of addressKey (the address up to its "@", blanks before it left out), or kNoUser,
   // or kUserInTexts. withdrawal: the vote is a withdrawal.
@@ -60,10 +59,18 @@ struct VoteSortKey {
   std::uint32_t seconds = 0;
   std::uint32_t index = 0;  // of the vote's texts, which is also its line's place in the file
 };
-// Both views point into the area's text blocks.
+// The texts of a vote; the views point into the area's character blocks.
 struct VoteTexts {
+  std::string_view box;
   std::string_view address;
   std::string_view choices;
+};
+// Where they are kept: box, address and choices one behind the other.
+struct StoredTexts {
+  const char* chars = nullptr;
+  std::uint16_t addressLength = 0;  // a vote line is shorter than 64 KiB
+  std::uint16_t choicesLength = 0;
+  std::uint8_t boxLength = 0;
 };
 
 // The room a count has at first, and the step by which its texts grow: small, so that a
@@ -86,15 +93,19 @@ struct CountingArea {
   // Room for keyCapacity, of which voteCount are stored; doubled when full.
   std::unique_ptr<VoteSortKey[], FreeKeys> keys;
   std::uint32_t keyCapacity = 0;
-  std::vector<std::unique_ptr<VoteTexts[]>> textBlocks;
+  std::vector<std::unique_ptr<StoredTexts[]>> textBlocks;
   std::vector<std::unique_ptr<char[]>> charBlocks;
   std::size_t charsUsed = 0;  // of the last char block
   std::uint32_t voteCount = 0;
   bool fileRead = false;  // FALSE when the vote file could not be opened
 
   std::span<VoteSortKey> Keys() { return {keys.get(), voteCount}; }
-  const VoteTexts& Texts(std::uint32_t index) const {
-    return textBlocks[index / kVotesPerBlock][index % kVotesPerBlock];
+  VoteTexts Texts(std::uint32_t index) const {
+    const StoredTexts& t = textBlocks[index / kVotesPerBlock][index % kVotesPerBlock];
+    const std::string_view chars(t.chars,
+                                 std::size_t{t.boxLength} + t.addressLength + t.choicesLength);
+    return {chars.substr(0, t.boxLength), chars.substr(t.boxLength, t.addressLength),
+            chars.substr(t.boxLength + std::size_t{t.addressLength})};
   }
 };
 
@@ -104,6 +115,7 @@ struct CountingArea {
 bool ReserveVotes(CountingArea& area, std::size_t votes);
 // Stores the vote as the next one, voteCount counting it; FALSE (nothing changed) when
 // memory is short.
+// REQUIRES: address and choices shorter than 64 KiB, as every text of a vote line is.
 bool AddVote(CountingArea& area, const VoteEntry& vote);
 // Releases every vote; voteCount := 0.
 void ReleaseVoteEntries(CountingArea& area);

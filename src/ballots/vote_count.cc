@@ -114,7 +114,7 @@ bool NewerFirst(const VoteSortKey& a, const VoteSortKey& b) {
 struct Count {
   Count(state::BallotRecord& b, const CountingArea& v) : ballot(b), votes(v) {}
 
-  const VoteTexts& Texts(const VoteSortKey& vote) const { return votes.Texts(vote.index); }
+  VoteTexts Texts(const VoteSortKey& vote) const { return votes.Texts(vote.index); }
 
   state::BallotRecord& ballot;
   const CountingArea& votes;
@@ -131,14 +131,15 @@ struct Count {
 void WriteListLine(Count& count, const VoteSortKey& vote) {
   // Room for the columns and a whole vote line's texts.
   text::FixedText<kListAddressColumn + VoteLine::kCapacity> line;
+  const VoteTexts texts = count.Texts(vote);
   if (IsOmov(count.ballot)) {
-    text::Assign(line, vote.box);
+    text::Assign(line, texts.box);
     text::Append(line, ": ");
     text::Pad(line, kListBoxColumn, ' ');
   }
-  text::Append(line, count.Texts(vote).address);
+  text::Append(line, texts.address);
   text::Pad(line, kListAddressColumn, ' ');
-  text::Append(line, count.Texts(vote).choices);
+  text::Append(line, texts.choices);
   fileio::WriteLine(count.voteList, line);
 }
 
@@ -194,7 +195,7 @@ void CountVote(Count& count, const VoteSortKey& vote) {
   const bool omov = IsOmov(count.ballot);
   if (omov && !(vote.boxKey == count.currentBoxKey)) {
     CloseBox(count);
-    count.currentBox = vote.box;
+    text::Assign(count.currentBox, count.Texts(vote).box);
     count.currentBoxKey = vote.boxKey;
   }
   std::size_t from = 0;
