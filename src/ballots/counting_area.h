@@ -1,8 +1,9 @@
 // The work area of a vote count: the votes of one ballot's vote file while they are sorted
 // and counted.
 //
-// The area has room for kVotesPerBlock votes at first and grows by further blocks of that
-// size while a vote file is read, so a count never leaves out a vote for want of room.
+// The area has room for the votes its reader reserves (ReserveVotes), or kVotesPerBlock at
+// first, and grows while a vote file is read, so a count never leaves out a vote for want of
+// room.
 // Entries and sort indices are 32 bits wide for the same reason. Addresses and votes are
 // kept whole, as long as the line that holds them: a vote cut short would count for other
 // items than its voter chose.
