@@ -176,11 +176,6 @@ void WriteCfvResult(std::size_t slot, bool resultMail) {
     store::WriteMailLine("Die Liste der abgegebenen Stimmen in alphabetischer Reihenfolge:");
   }
   EmptyLines(1);
-  if (count.countedVotes == 0 && !count.voteList.empty()) {
-    // The list has a line per counted vote: there is nothing to copy.
-    DeleteTemporaryFile(operation, count.voteList);
-    return;
-  }
   CopyTemporaryFile(operation, count.voteList,
                     " * Fehler: Konnte sortierte Liste der Stimmen nicht finden!");
 }
