@@ -27,6 +27,9 @@ constexpr std::size_t kListAddressColumn = 50;
 constexpr std::size_t kListBoxColumn = 10;
 constexpr std::size_t kItemColumn = 10;
 constexpr std::size_t kIdentLength = 4;
+// The vote lines that the program writes are no shorter, CR LF included (the address column
+// alone ends at 70), so a file's length bounds its votes: a count reserves their room once.
+constexpr std::size_t kShortestVoteLine = 72;
 
 bool IsOmov(const state::BallotRecord& ballot) {
   return (ballot.flags & state::kFlagOmov) != 0;
@@ -61,6 +64,19 @@ void LogSkippedLine(VoteLineFault fault) {
   }
 }
 
+// Where the user name that UserKey takes of the address stands in its key: the key up to
+// its first "@", without the blanks before it. Folding keeps "@" and blanks as they are and
+// turns no other character into either.
+std::uint8_t UserLengthOf(const text::NoCaseKey& key, std::string_view address) {
+  const std::string_view folded = key.view();
+  const std::size_t at = folded.find('@');
+  if (at == std::string_view::npos) {
+    return address.find('@') == std::string_view::npos ? kNoUser : kUserInTexts;
+  }
+  const std::size_t last = folded.substr(0, at).find_last_not_of(' ');
+  return static_cast<std::uint8_t>(last == std::string_view::npos ? 0 : last + 1);
+}
+
 // One line of the vote file into the counting area.
 void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot, CountingArea& votes) {
   VoteEntry vote;
@@ -71,6 +87,8 @@ void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot, Coun
     LogSkippedLine(fault);
     return;
   }
+  vote.userLength = UserLengthOf(vote.addressKey, vote.address);
+  vote.withdrawal = vote.choices == kWithdrawal;
   if (HasBoxColumn(ballot.eligibility) && vote.box.empty()) {
     text::FixedText<8> box;
     state::IsSysop(vote.address, ballot.eligibility == state::Eligibility::kOperators, box);
@@ -81,7 +99,7 @@ void ReadVoteLine(std::string_view line, const state::BallotRecord& ballot, Coun
 
 // Boxes compare as whole arrays: every box key is NUL behind its text.
 int CompareBoxes(const VoteSortKey& a, const VoteSortKey& b) {
-  return std::memcmp(a.boxKey.data(), b.boxKey.data(), a.boxKey.kCapacity);
+  return text::ComparePaddedKeys(a.boxKey.data(), b.boxKey.data(), a.boxKey.kCapacity);
 }
 
 // The parts of VoteBefore after the address: the newer vote first.
@@ -96,7 +114,7 @@ bool NewerFirst(const VoteSortKey& a, const VoteSortKey& b) {
 struct Count {
   Count(state::BallotRecord& b, const CountingArea& v) : ballot(b), votes(v) {}
 
-  const VoteTexts& Texts(const VoteSortKey& vote) const { return votes.Texts(vote.index); }
+  VoteTexts Texts(const VoteSortKey& vote) const { return votes.Texts(vote.index); }
 
   state::BallotRecord& ballot;
   const CountingArea& votes;
@@ -113,14 +131,15 @@ struct Count {
 void WriteListLine(Count& count, const VoteSortKey& vote) {
   // Room for the columns and a whole vote line's texts.
   text::FixedText<kListAddressColumn + VoteLine::kCapacity> line;
+  const VoteTexts texts = count.Texts(vote);
   if (IsOmov(count.ballot)) {
-    text::Assign(line, vote.box);
+    text::Assign(line, texts.box);
     text::Append(line, ": ");
     text::Pad(line, kListBoxColumn, ' ');
   }
-  text::Append(line, count.Texts(vote).address);
+  text::Append(line, texts.address);
   text::Pad(line, kListAddressColumn, ' ');
-  text::Append(line, count.Texts(vote).choices);
+  text::Append(line, texts.choices);
   fileio::WriteLine(count.voteList, line);
 }
 
@@ -176,7 +195,7 @@ void CountVote(Count& count, const VoteSortKey& vote) {
   const bool omov = IsOmov(count.ballot);
   if (omov && !(vote.boxKey == count.currentBoxKey)) {
     CloseBox(count);
-    count.currentBox = vote.box;
+    text::Assign(count.currentBox, count.Texts(vote).box);
     count.currentBoxKey = vote.boxKey;
   }
   std::size_t from = 0;
@@ -208,6 +227,17 @@ text::NoCaseKey UserKey(std::string_view address) {
   return text::NoCaseKeyOf(name);
 }
 
+// The user key of an OMOV vote, from its sort key where it can; previous for an address
+// without "@".
+text::NoCaseKey UserOf(const CountingArea& area, const VoteSortKey& vote,
+                       const text::NoCaseKey& previous) {
+  if (vote.userLength == kNoUser) return previous;
+  if (vote.userLength == kUserInTexts) return UserKey(area.Texts(vote.index).address);
+  text::NoCaseKey user;
+  std::memcpy(user.data(), vote.addressKey.data(), vote.userLength);
+  return user;
+}
+
 // Calls take(lines, user) with the lines of every voter of the sorted votes, in their order.
 // A voter is an address (letter case ignored; user is its key); on an OMOV ballot a user
 // name of a box, where an address without "@" names no user of its own and is taken as the
@@ -224,8 +254,7 @@ void ForEachVoter(const CountingArea& area, std::span<const VoteSortKey> votes, 
       user = votes[i].addressKey;
       newVoter = i > 0 && text::CompareNoCaseKeys(user, votes[i - 1].addressKey) != 0;
     } else if (!newVoter) {
-      const std::string_view address = area.Texts(votes[i].index).address;
-      user = address.find('@') == std::string_view::npos ? previousUser : UserKey(address);
+      user = UserOf(area, votes[i], previousUser);
       newVoter = i > 0 && (CompareBoxes(votes[i], votes[i - 1]) != 0 ||
                            text::CompareNoCaseKeys(user, previousUser) != 0);
     }
@@ -241,11 +270,10 @@ void ForEachVoter(const CountingArea& area, std::span<const VoteSortKey> votes, 
 // than his newest withdrawal; null when that withdrawal is his newest line. A voter's lines
 // stand newest first unless an OMOV voter wrote from several addresses, of which the first
 // counts.
-const VoteSortKey* CountedLine(const CountingArea& area, std::span<const VoteSortKey> lines,
-                               const VoteSortKey*& withdrawal) {
+const VoteSortKey* CountedLine(std::span<const VoteSortKey> lines, const VoteSortKey*& withdrawal) {
   withdrawal = nullptr;
   for (const VoteSortKey& line : lines) {
-    if (area.Texts(line.index).choices != kWithdrawal) continue;
+    if (!line.withdrawal) continue;
     if (withdrawal == nullptr || NewerFirst(line, *withdrawal)) withdrawal = &line;
   }
   for (const VoteSortKey& line : lines) {
@@ -258,7 +286,7 @@ const VoteSortKey* CountedLine(const CountingArea& area, std::span<const VoteSor
 void CountVoter(Count& count, std::span<const VoteSortKey> lines) {
   ++count.result.statistics.voters;
   const VoteSortKey* withdrawal = nullptr;
-  const VoteSortKey* counted = CountedLine(count.votes, lines, withdrawal);
+  const VoteSortKey* counted = CountedLine(lines, withdrawal);
   if (counted == nullptr) {
     ++count.result.statistics.withdrawn;
   } else {
@@ -336,6 +364,7 @@ CountingArea ReadVotes(std::size_t slot) {
     runlog::LogTagged(" ! ", "ReadVotes",
                       {"unvollständige letzte Zeile im Votefile übergangen"_cp});
   }
+  if (whole != 0) ReserveVotes(votes, whole / kShortestVoteLine + 1);
   VoteLine line;
   while (fileio::GetPos(f) < whole) {
     fileio::ReadLine(f, line);
@@ -417,7 +446,7 @@ VoterLine CountedLineOf(std::size_t slot, std::string_view sender, std::string_v
       return;
     }
     const VoteSortKey* withdrawal = nullptr;
-    const VoteSortKey* counted = CountedLine(votes, lines, withdrawal);
+    const VoteSortKey* counted = CountedLine(lines, withdrawal);
     const VoteSortKey& line = counted != nullptr ? *counted : *withdrawal;
     found = {counted != nullptr ? VoterLine::kVote : VoterLine::kWithdrawn, line.day, line.seconds,
              std::string(votes.Texts(line.index).choices)};
@@ -433,7 +462,7 @@ std::vector<std::string> CountedVoters(std::size_t slot) {
   std::vector<std::string> voters;
   ForEachVoter(votes, keys, omov, [&](std::span<const VoteSortKey> lines, const auto&) {
     const VoteSortKey* withdrawal = nullptr;
-    const VoteSortKey* counted = CountedLine(votes, lines, withdrawal);
+    const VoteSortKey* counted = CountedLine(lines, withdrawal);
     if (counted == nullptr || votes.Texts(counted->index).choices == kNotEntitledVote) return;
     voters.emplace_back(votes.Texts(counted->index).address);
   });

@@ -284,6 +284,28 @@ TEST_F(VoteCountTest, OmovCountsAUserOfABoxOnceAndVotesWithoutBoxNot) {
   EXPECT_EQ(TempFile(count.boxResults), Lines{});
 }
 
+// The user name of an OMOV voter is the address before its "@", blanks before the "@" left
+// out, letter case and umlauts folded, as long as a name can be compared: one user from
+// each of these pairs of addresses, whose address first in the count's order counts (Bert's
+// blanks sort before "@"). A user counted twice would add a share to NORD's AN.
+TEST_F(VoteCountTest, OmovTakesTheUserNameWhateverItsLengthAndBlanks) {
+  Items({"AJ", "AN"});
+  ballot().flags = state::kFlagOmov;
+  ballot().eligibility = state::Eligibility::kSysops;
+  WriteVotes({{"15.03.2024", "10:00:00", "Bert   @ NORD", "AJ", "NORD"},
+              {"15.03.2024", "12:00:00", "bert@nord.maus.de", "AN", "NORD"},
+              {"15.03.2024", "10:00:00",
+               "Ännchen Überlang-Müller von Hohenzollern-Sigmaringen @ NORD", "AN", "NORD"},
+              {"15.03.2024", "11:00:00",
+               "ännchen überlang-müller von hohenzollern-sigmaringen-veringen @ nord.maus.de", "AJ",
+               "NORD"},
+              {"15.03.2024", "10:00:00", "Carl  @ SUED", "AN", "SUED"}});
+  Count();
+  EXPECT_EQ(count.statistics.voters, 3u);
+  EXPECT_EQ(count.statistics.replaced, 2u);
+  EXPECT_EQ(Results(), (std::vector<float>{1, 1}));
+}
+
 // A voter whose newest line withdraws his vote is not counted at all, until he votes again;
 // the statistics account for every line.
 TEST_F(VoteCountTest, AWithdrawnVoterIsLeftOutAndEveryLineIsAccountedFor) {

@@ -13,13 +13,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace text {
 
 namespace sort_detail {
+
+struct FreeBuffer {
+  void operator()(void* p) const { ::operator delete(p); }
+};
 
 // Short runs are sorted by insertion before the merging starts.
 inline constexpr std::size_t kRunLength = 16;
@@ -46,6 +53,25 @@ void Merge(std::span<const T> from, std::span<T> to, std::size_t lo, std::size_t
   while (r < hi) to[out++] = from[r++];
 }
 
+// One pass over from[first..end): each two neighbouring runs of width merged into to.
+template <typename T, typename Less>
+void MergePass(std::span<const T> from, std::span<T> to, std::size_t first, std::size_t end,
+               std::size_t width, const Less& less) {
+  for (std::size_t start = first; start < end; start += 2 * width) {
+    const std::size_t mid = std::min(start + width, end);
+    Merge<T>(from, to, start, mid, std::min(start + 2 * width, end), less);
+  }
+}
+
+// The elements of a block that a merge sorts in the caches, with its room in the buffer: a
+// run length times a power of two, about 256 KiB of both together.
+template <typename T>
+constexpr std::size_t CacheBlock() {
+  std::size_t block = kRunLength;
+  while (2 * block * 2 * sizeof(T) <= 256 * 1024) block *= 2;
+  return block;
+}
+
 }  // namespace sort_detail
 
 // Sorts the values in place; less(a, b) is true when a must come first.
@@ -58,16 +84,44 @@ void StableSort(std::span<T> values, const Less& less) {
   }
   if (n <= sort_detail::kRunLength) return;
 
-  std::vector<T> buffer(n);
-  std::span<T> from = values, to = buffer;
-  for (std::size_t width = sort_detail::kRunLength; width < n; width *= 2) {
-    for (std::size_t start = 0; start < n; start += 2 * width) {
-      const std::size_t mid = std::min(start + width, n);
-      sort_detail::Merge<T>(from, to, start, mid, std::min(start + 2 * width, n), less);
-    }
-    std::swap(from, to);
+  // The merges write every element of the buffer before they read it, so a buffer of
+  // plain records is left uninitialized: clearing it first would cost a pass over memory
+  // as large as the values.
+  std::vector<T> initialized;
+  std::unique_ptr<T[], sort_detail::FreeBuffer> raw;
+  std::span<T> to;
+  if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>) {
+    raw.reset(static_cast<T*>(::operator new(n * sizeof(T))));
+    to = {raw.get(), n};
+  } else {
+    initialized.resize(n);
+    to = initialized;
   }
-  if (from.data() != values.data()) std::copy(from.begin(), from.end(), values.begin());
+  // The runs are merged block by block first, so that the passes within a block stay in
+  // the caches, then the blocks over the whole array: a large count then walks its memory
+  // only for the last few passes. Every full block takes as many passes and so ends in the
+  // same array; a shorter last block that ends in the other is copied over.
+  const std::span<T> arrays[2] = {values, to};
+  const std::size_t block = sort_detail::CacheBlock<T>();
+  int side = 0;  // where the merged blocks lie
+  for (std::size_t first = 0; first < n; first += block) {
+    const std::size_t end = std::min(first + block, n);
+    int at = 0;
+    for (std::size_t width = sort_detail::kRunLength; width < end - first; width *= 2) {
+      sort_detail::MergePass<T>(arrays[at], arrays[1 - at], first, end, width, less);
+      at = 1 - at;
+    }
+    if (first == 0) {
+      side = at;
+    } else if (at != side) {
+      std::copy(arrays[at].begin() + first, arrays[at].begin() + end, arrays[side].begin() + first);
+    }
+  }
+  for (std::size_t width = block; width < n; width *= 2) {
+    sort_detail::MergePass<T>(arrays[side], arrays[1 - side], 0, n, width, less);
+    side = 1 - side;
+  }
+  if (side != 0) std::copy(to.begin(), to.end(), values.begin());
 }
 
 // A caller's order without its type: less(context, a, b) is true when a must come first.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,44 @@ TEST(StableSortTest, RecordsMatchStableSortWithTies) {
     for (std::size_t i = 0; i < records.size(); ++i) {
       EXPECT_EQ(records[i].place, expected[i].place) << n << " records, at " << i;
     }
+  }
+}
+
+// Records as wide as a vote's sort key are merged block by block before the blocks are
+// merged: sizes of whole blocks and of a last block shorter by each parity of passes, for
+// plain records and for records the buffer must construct.
+TEST(StableSortTest, WideRecordsMergedBlockByBlockMatchStableSort) {
+  struct Wide {
+    int key;
+    std::uint32_t place;
+    char padding[120];
+  };
+  struct Named {
+    int key;
+    std::uint32_t place;
+    std::string name;
+  };
+  constexpr std::size_t kBlock = sort_detail::CacheBlock<Wide>();
+  static_assert(kBlock < 2000);
+  std::mt19937 random(4711);
+  const auto check = [&random]<typename Record>(std::size_t n) {
+    std::vector<Record> records(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      records[i].key = static_cast<int>(random() % 300);
+      records[i].place = static_cast<std::uint32_t>(i);
+    }
+    const auto less = [](const Record& a, const Record& b) { return a.key < b.key; };
+    std::vector<Record> expected = records;
+    std::stable_sort(expected.begin(), expected.end(), less);
+    StableSort(std::span<Record>(records), less);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(records[i].place, expected[i].place) << n << " records, at " << i;
+    }
+  };
+  for (const std::size_t n : {kBlock, 4 * kBlock, 3 * kBlock + 7, 2 * kBlock + 40, 3 * kBlock + 100,
+                              5 * kBlock + kBlock / 2 + 3}) {
+    check.operator()<Wide>(n);
+    check.operator()<Named>(n);
   }
 }
 

@@ -309,11 +309,6 @@ NoCaseKey NoCaseKeyOf(std::string_view s) {
   return key;
 }
 
-int CompareNoCaseKeys(const NoCaseKey& a, const NoCaseKey& b) {
-  // NUL sorts below every character, so a text before its extension still comes first.
-  return Sign(std::memcmp(a.data(), b.data(), NoCaseKey::kCapacity));
-}
-
 int CompareTextNoCase(std::string_view a, std::string_view b) {
   return CompareNoCaseKeys(NoCaseKeyOf(a), NoCaseKeyOf(b));
 }

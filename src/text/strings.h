@@ -4,7 +4,10 @@
 #ifndef TALLYRIX_TEXT_STRINGS_H_
 #define TALLYRIX_TEXT_STRINGS_H_
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -62,8 +65,38 @@ NoCaseKey NoCaseKeyOf(std::string_view s);
 // capacity: what Assign, Transliterate and UpperCase give, in one pass.
 // REQUIRES: key holds NUL in every byte, so that it does so behind its text afterwards.
 void FoldNoCase(Text key, std::string_view s);
+// -1, 0 or +1 as memcmp orders two arrays of n bytes that hold NUL in every byte behind
+// their texts: eight bytes at a time, done at the first eight that are equal and hold a NUL,
+// as a sort compares keys many times and most texts are much shorter than their keys.
+inline int ComparePaddedKeys(const char* a, const char* b, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+    if (((x - kOnes) & ~x & kHighs) != 0) return 0;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i])
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  }
+  return 0;
+}
 // REQUIRES: both keys from NoCaseKeyOf (or empty).
-int CompareNoCaseKeys(const NoCaseKey& a, const NoCaseKey& b);
+inline int CompareNoCaseKeys(const NoCaseKey& a, const NoCaseKey& b) {
+  // NUL sorts below every character, so a text before its extension still comes first.
+  return ComparePaddedKeys(a.data(), b.data(), NoCaseKey::kCapacity);
+}
 
 // TRUE when the word occurs in the subject with only blanks before its first occurrence,
 // both compared in upper case; position is where the word begins. An empty word never
