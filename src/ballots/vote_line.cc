@@ -1,6 +1,7 @@
 #include "ballots/vote_line.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/strings.h"
 
@@ -14,13 +15,33 @@ constexpr std::string_view kColumnBreak = " | ";
 constexpr std::size_t kBoxColumnEnd = 25;
 constexpr std::size_t kAddressColumnEnd = 70;
 
-// Appends a text the sender chose, with every "|" written as "!".
-void AppendSenderText(VoteLine& line, std::string_view s) {
-  const std::size_t from = line.size();
-  text::Append(line, s);
-  char* begin = line.data() + from;
-  std::replace(begin, line.data() + line.size(), kBar, kBarStandIn);
-}
+// A vote line is put together in place, a piece after the other, cut at the line's
+// capacity as the text layer cuts: it is written once for every vote.
+struct LineCursor {
+  VoteLine& line;
+  std::size_t length = 0;
+
+  void Put(std::string_view s) {
+    const std::size_t n = std::min(s.size(), line.bytes.size() - length);
+    std::memcpy(line.data() + length, s.data(), n);
+    length += n;
+  }
+  // A text the sender chose, with every "|" written as "!".
+  void PutSenderText(std::string_view s) {
+    const std::size_t from = length;
+    Put(s);
+    std::replace(line.data() + from, line.data() + length, kBar, kBarStandIn);
+  }
+  void PadTo(std::size_t width) {
+    const std::size_t end = std::min(width, line.bytes.size());
+    if (end <= length) return;
+    std::memset(line.data() + length, ' ', end - length);
+    length = end;
+  }
+  void End() {
+    if (length < line.bytes.size()) line[length] = '\0';
+  }
+};
 
 }  // namespace
 
@@ -31,19 +52,21 @@ bool HasBoxColumn(state::Eligibility eligibility) {
 
 void FormatVoteLine(dates::Date date, dates::Time time, bool withBox, std::string_view box,
                     std::string_view address, std::string_view vote, VoteLine& line) {
-  text::Assign(line, dates::DateToString(date, '.'));
-  text::Append(line, " ");
-  text::Append(line, dates::TimeToString(time, ':'));
-  text::Append(line, kColumnBreak);
+  LineCursor out{line};
+  out.Put(dates::DateToString(date, '.'));
+  out.Put(" ");
+  out.Put(dates::TimeToString(time, ':'));
+  out.Put(kColumnBreak);
   if (withBox) {
-    AppendSenderText(line, box);
-    text::Pad(line, kBoxColumnEnd, ' ');
-    text::Append(line, ": ");
+    out.PutSenderText(box);
+    out.PadTo(kBoxColumnEnd);
+    out.Put(": ");
   }
-  AppendSenderText(line, address);
-  text::Pad(line, kAddressColumnEnd, ' ');
-  text::Append(line, kColumnBreak);
-  text::Append(line, vote);
+  out.PutSenderText(address);
+  out.PadTo(kAddressColumnEnd);
+  out.Put(kColumnBreak);
+  out.Put(vote);
+  out.End();
 }
 
 VoteLineFault ParseVoteLine(std::string_view line, bool withBox, ballots::VoteEntry& entry,

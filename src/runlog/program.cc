@@ -8,11 +8,15 @@ namespace {
 constexpr std::size_t kBannerWidth = 44;
 }  // namespace
 
-text::FixedText<45> Banner() {
-  text::FixedText<45> banner;
-  text::Assign(banner, " ");
-  text::Append(banner, kProgramName);
-  text::Pad(banner, kBannerWidth, ' ');
+const text::FixedText<45>& Banner() {
+  // Every mail's closing line carries it: made once.
+  static const text::FixedText<45> banner = [] {
+    text::FixedText<45> b;
+    text::Assign(b, " ");
+    text::Append(b, kProgramName);
+    text::Pad(b, kBannerWidth, ' ');
+    return b;
+  }();
   return banner;
 }
 

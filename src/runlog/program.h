@@ -14,7 +14,7 @@ inline constexpr std::string_view kProgramName = "Tallyrix 0.97ß"_cp;
 
 // " " + kProgramName padded with blanks to 44 characters: the console's first line, the
 // log's first line of a run and the closing line of every mail.
-text::FixedText<45> Banner();
+const text::FixedText<45>& Banner();
 
 }  // namespace runlog
 
