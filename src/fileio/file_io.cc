@@ -618,7 +618,8 @@ LinePiece ReadLinePiece(File f, text::Text s) {
   const std::size_t limit = s.size() - 1;
   std::size_t stored = 0;
   std::size_t nul = std::string_view::npos;
-  while (EnsureByte(*f)) {
+  // The byte ahead is nearly always in the buffer: the call only when it is not.
+  while (BytesAhead(*f) > 0 || EnsureByte(*f)) {
     const char c = CurrentByte(*f);
     if (c == kCtrlZ) {
       ++f->position;
@@ -627,7 +628,7 @@ LinePiece ReadLinePiece(File f, text::Text s) {
     if (c == '\r' || c == '\n') {
       ++f->position;
       const char partner = c == '\r' ? '\n' : '\r';
-      if (EnsureByte(*f) && CurrentByte(*f) == partner) ++f->position;
+      if ((BytesAhead(*f) > 0 || EnsureByte(*f)) && CurrentByte(*f) == partner) ++f->position;
       break;
     }
     if (stored == limit) {

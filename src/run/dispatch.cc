@@ -155,18 +155,24 @@ std::string_view WordOf(const Command& command) {
   }
 }
 
-// lead: the subject's first non-blank character in upper case ('\0' when it has none).
-bool Matches(const Command& command, std::string_view subject, char lead) {
+// The upper-case first character of a fixed word, '\0' where any subject may match it
+// (a word that begins with a blank, or one that a setting gives).
+char WordLead(const Command& command) {
+  if (command.kind != Word::kFixed && command.kind != Word::kHelpListSetting) return '\0';
+  const std::string_view word = WordOf(command);
+  return word.empty() || word.front() == ' ' ? '\0' : text::ToUpper(word.front());
+}
+
+// lead: the subject's first non-blank character in upper case ('\0' when it has none);
+// wordLead: WordLead of the command, known beforehand for the fixed words.
+bool Matches(const Command& command, std::string_view subject, char lead, char wordLead) {
   switch (command.kind) {
     case Word::kFixed:
     case Word::kHelpListSetting: {
-      const std::string_view word = WordOf(command);
       // Every mail is tried against every word: one that begins with another character
       // than the subject's first one is passed over at once.
-      if (!word.empty() && word.front() != ' ' && text::ToUpper(word.front()) != lead) {
-        return false;
-      }
-      return text::MatchCommand(word, subject);
+      if (wordLead != '\0' && wordLead != lead) return false;
+      return text::MatchCommand(WordOf(command), subject);
     }
     case Word::kHelpEntry: {
       state::HelpEntry* entry = nullptr;
@@ -198,12 +204,21 @@ void LogCommand(const Command& command, std::string_view subject) {
 }
 
 void RunCommand(state::MailRecord& mail) {
+  static const std::array<char, kCommands.size()> fixedLeads = [] {
+    std::array<char, kCommands.size()> leads{};
+    for (std::size_t i = 0; i < kCommands.size(); ++i) {
+      if (kCommands[i].kind == Word::kFixed) leads[i] = WordLead(kCommands[i]);
+    }
+    return leads;
+  }();
   const std::string_view subject = mail.subject.view();
   const std::size_t start = subject.find_first_not_of(' ');
   const char lead = start == std::string_view::npos ? '\0' : text::ToUpper(subject[start]);
-  for (const Command& command : kCommands) {
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    const Command& command = kCommands[i];
     if (command.ballotCommand && !state::settings.enableVoteFunctions) continue;
-    if (!Matches(command, subject, lead)) continue;
+    const char wordLead = command.kind == Word::kFixed ? fixedLeads[i] : WordLead(command);
+    if (!Matches(command, subject, lead, wordLead)) continue;
     LogCommand(command, subject);
     if (command.handler != nullptr) command.handler(mail);
     return;

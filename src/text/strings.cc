@@ -9,37 +9,14 @@ namespace text {
 
 namespace {
 
-// CP437 codes of the German letters.
-constexpr unsigned char kLowerAe = 0x84, kUpperAe = 0x8E;
-constexpr unsigned char kLowerOe = 0x94, kUpperOe = 0x99;
-constexpr unsigned char kLowerUe = 0x81, kUpperUe = 0x9A;
-constexpr unsigned char kSharpS = 0xE1;
-
-struct CaseTables {
-  std::array<char, 256> upper{};
-  std::array<char, 256> lower{};
-  std::array<bool, 256> letter{};
-};
-
-constexpr CaseTables MakeCaseTables() {
-  CaseTables t;
-  for (int c = 0; c < 256; ++c) {
-    t.upper[c] = t.lower[c] = static_cast<char>(c);
-  }
-  auto pair = [&t](unsigned char lower, unsigned char upper) {
-    t.upper[lower] = static_cast<char>(upper);
-    t.lower[upper] = static_cast<char>(lower);
-    t.letter[lower] = t.letter[upper] = true;
-  };
-  for (unsigned char c = 'a'; c <= 'z'; ++c) pair(c, static_cast<unsigned char>(c - 'a' + 'A'));
-  pair(kLowerAe, kUpperAe);
-  pair(kLowerOe, kUpperOe);
-  pair(kLowerUe, kUpperUe);
-  t.letter[kSharpS] = true;  // a letter without an upper-case partner
-  return t;
-}
-
-constexpr CaseTables kCase = MakeCaseTables();
+using case_tables::kLowerAe;
+using case_tables::kLowerOe;
+using case_tables::kLowerUe;
+using case_tables::kSharpS;
+using case_tables::kUpperAe;
+using case_tables::kUpperOe;
+using case_tables::kUpperUe;
+constexpr const case_tables::CaseTables& kCase = case_tables::kCaseTables;
 
 // The two characters that replace each character, or nullptr where it stays: a table, as
 // subjects are folded with it on every mail.
@@ -133,16 +110,6 @@ std::string_view TrimmedView(std::string_view s) {
   if (first == std::string_view::npos) return s.substr(0, 0);
   const std::size_t last = s.find_last_not_of(' ');
   return s.substr(first, last - first + 1);
-}
-
-bool IsLetter(char c) {
-  return kCase.letter[static_cast<unsigned char>(c)];
-}
-char ToUpper(char c) {
-  return kCase.upper[static_cast<unsigned char>(c)];
-}
-char ToLower(char c) {
-  return kCase.lower[static_cast<unsigned char>(c)];
 }
 
 void UpperCase(Text t) {

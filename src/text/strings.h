@@ -4,6 +4,7 @@
 #ifndef TALLYRIX_TEXT_STRINGS_H_
 #define TALLYRIX_TEXT_STRINGS_H_
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +31,53 @@ void Trim(Text t);
 // The same trims on a view (blanks only; tabs stay).
 std::string_view TrimmedView(std::string_view s);
 
-bool IsLetter(char c);
-char ToUpper(char c);
-char ToLower(char c);
+// The case of CP437 text with the German letters; inline, as every subject and address
+// goes through them character by character.
+namespace case_tables {
+
+// CP437 codes of the German letters.
+inline constexpr unsigned char kLowerAe = 0x84, kUpperAe = 0x8E;
+inline constexpr unsigned char kLowerOe = 0x94, kUpperOe = 0x99;
+inline constexpr unsigned char kLowerUe = 0x81, kUpperUe = 0x9A;
+inline constexpr unsigned char kSharpS = 0xE1;
+
+struct CaseTables {
+  std::array<char, 256> upper{};
+  std::array<char, 256> lower{};
+  std::array<bool, 256> letter{};
+};
+
+constexpr CaseTables MakeCaseTables() {
+  CaseTables t;
+  for (int c = 0; c < 256; ++c) {
+    t.upper[c] = t.lower[c] = static_cast<char>(c);
+  }
+  auto pair = [&t](unsigned char lower, unsigned char upper) {
+    t.upper[lower] = static_cast<char>(upper);
+    t.lower[upper] = static_cast<char>(lower);
+    t.letter[lower] = t.letter[upper] = true;
+  };
+  for (unsigned char c = 'a'; c <= 'z'; ++c) pair(c, static_cast<unsigned char>(c - 'a' + 'A'));
+  pair(kLowerAe, kUpperAe);
+  pair(kLowerOe, kUpperOe);
+  pair(kLowerUe, kUpperUe);
+  t.letter[kSharpS] = true;  // a letter without an upper-case partner
+  return t;
+}
+
+inline constexpr CaseTables kCaseTables = MakeCaseTables();
+
+}  // namespace case_tables
+
+inline bool IsLetter(char c) {
+  return case_tables::kCaseTables.letter[static_cast<unsigned char>(c)];
+}
+inline char ToUpper(char c) {
+  return case_tables::kCaseTables.upper[static_cast<unsigned char>(c)];
+}
+inline char ToLower(char c) {
+  return case_tables::kCaseTables.lower[static_cast<unsigned char>(c)];
+}
 void UpperCase(Text t);
 void LowerCase(Text t);
 void NameCase(Text t);
