@@ -252,6 +252,9 @@ const ClockText& ClockNowText() {
   if (formatted != reading) {
     text.date = DateToString(clockFixed ? fixedDate : hostDate, '.');
     text.time = TimeToString(clockFixed ? fixedTime : hostTime, ':');
+    text::Assign(text.stamp, text.date);
+    text::Append(text.stamp, "  ");
+    text::Append(text.stamp, text.time);
     formatted = reading;
   }
   return text;

@@ -48,6 +48,7 @@ text::FixedText<9> TimeToString(Time t, char sep);
 struct ClockText {
   text::FixedText<11> date;
   text::FixedText<9> time;
+  text::FixedText<24> stamp;  // date, two blanks, time: the log's and a mail's last line
 };
 const ClockText& ClockNowText();
 

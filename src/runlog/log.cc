@@ -126,12 +126,7 @@ std::string Tagged(std::string_view prefix, std::string_view operation, std::str
 }
 
 text::FixedText<24> Timestamp() {
-  const dates::ClockText& now = dates::ClockNowText();
-  text::FixedText<24> stamp;
-  text::Assign(stamp, now.date);
-  text::Append(stamp, "  ");
-  text::Append(stamp, now.time);
-  return stamp;
+  return dates::ClockNowText().stamp;
 }
 
 void LogStamp() {
