@@ -82,6 +82,9 @@ void BackToLine() {
 
 // A line of the OUTFILE, or a piece of one.
 using LineBuffer = text::FixedText<1025>;
+// The buffer of the mail loop's lines: every read ends its line with a NUL, and nothing
+// behind that is looked at, so it is not cleared for every mail.
+using ReadBuffer = std::array<char, 1025>;
 
 // Stores where the line (or the piece) begins, then reads it into buffer. At the end of
 // the file the line is empty.
@@ -148,7 +151,7 @@ text::Text HeaderField(state::MailRecord& mail, char key) {
 // TRUE at the first body line, FALSE at the next item or the end of the file (so a header
 // line that ends the file is no mail); outfilePos is then the start of that line.
 bool ReadHeader(state::MailRecord& mail) {
-  LineBuffer buffer;
+  ReadBuffer buffer;
   while (!AtEnd()) {
     const std::string_view line = NextLine(buffer);
     if (BeginsWith(line, '#')) return false;
@@ -303,7 +306,7 @@ bool ReadMail(state::MailRecord& mail) {
   Reposition();
   // A handler may have left the body inside a long line.
   SkipRestOfLine();
-  LineBuffer buffer;
+  ReadBuffer buffer;
   std::string_view line;
   for (;;) {
     do {
