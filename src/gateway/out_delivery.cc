@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "gateway/turn_files.h"
+
 namespace gateway {
 
 namespace {
@@ -23,24 +25,6 @@ bool MakeDir(const std::string& dir, std::string& error) {
   if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
   error = Reason(dir + ": cannot be made");
   return false;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-bool SyncDir(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
 }
 
 // Creates path exclusively and writes bytes to disk; nothing is left behind on failure.
@@ -127,7 +111,7 @@ bool DeliverToMaildir(const std::string& maildir, std::string_view message, std:
     ::unlink(tmp.c_str());
     return false;
   }
-  if (!SyncDir(maildir + "/new")) {
+  if (!SyncPath(maildir + "/new")) {
     error = Reason(maildir + "/new: cannot be written to disk");
     return false;
   }
@@ -203,7 +187,7 @@ bool KeepFile(const std::string& dir, std::string_view name, std::string_view by
     keptAs = n == 1 ? base : base + "-" + std::to_string(n);
     if (::link(tmp.c_str(), (dir + "/" + keptAs).c_str()) == 0) {
       ::unlink(tmp.c_str());
-      SyncDir(dir);
+      SyncPath(dir);
       return true;
     }
     if (errno != EEXIST) break;

@@ -10,6 +10,8 @@
 namespace gateway {
 
 bool ReadWholeFile(const std::string& path, std::string& contents);
+// All of data to fd, again after an interrupted call; false at the first failed write.
+bool WriteAll(int fd, std::string_view data);
 // The file holds exactly contents, flushed to the disk, or is left as it was: written under
 // a temporary name beside it and renamed over it.
 bool WriteFileDurably(const std::string& path, std::string_view contents);
