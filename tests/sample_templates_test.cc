@@ -85,7 +85,9 @@ TEST_P(SampleTemplatesTest, EveryAnswerIsFilledInAndTellsWhatHappens) {
       {"UNKNOWN", "enthält kein Kommando, das ich kenne."},
       {"NOT_AL", "dem Abstimmungsleiter-Team (AL-Team) oder einem bestimmten Kreis von"},
   };
-  for (const auto& [name, phrase] : sent) {
+  for (const auto& [name, said] : sent) {
+    // clang 14 cannot capture a structured binding in a lambda.
+    const std::string_view phrase = said;
     const bool found = std::any_of(infile.begin(), infile.end(), [&](const Mail& mail) {
       return std::any_of(mail.body.begin(), mail.body.end(), [&](const std::string& line) {
         return line.find(phrase) != std::string::npos;

@@ -16,7 +16,6 @@ using case_tables::kSharpS;
 using case_tables::kUpperAe;
 using case_tables::kUpperOe;
 using case_tables::kUpperUe;
-constexpr const case_tables::CaseTables& kCase = case_tables::kCaseTables;
 
 // The two characters that replace each character, or nullptr where it stays: a table, as
 // subjects are folded with it on every mail.
