@@ -38,6 +38,10 @@ using CommandHandler = void (*)(state::MailRecord& mail);
 // Where the mail phase stands, for UnansweredMails.
 bool outfileBegun = false;
 bool mailInHand = false;
+// Where the mail being read was looked for: a stop while its header is read finds the
+// reader past its "#" line, and that mail is still to be counted as unanswered.
+bool mailBeingRead = false;
+std::uint32_t mailSoughtFrom = 0;
 
 // What a row of the command table compares with the subject.
 enum class Word : std::uint8_t {
@@ -258,7 +262,11 @@ void ProcessOutfile() {
     fileio::SetPos(runlog::outfileHandle, fileio::Origin::kFromStart, 0);
   outfileBegun = true;
   while (runlog::outfileHandle != nullptr && !fileio::AtEnd(runlog::outfileHandle)) {
-    if (mail::ReadMail(state::currentMail)) {
+    mailSoughtFrom = mail::outfilePos;
+    mailBeingRead = true;
+    const bool read = mail::ReadMail(state::currentMail);
+    mailBeingRead = false;
+    if (read) {
       mailInHand = true;
       runlog::Count(runlog::Tally::kMailRead);
       const std::uint32_t begun = store::MailsBegun();
@@ -278,6 +286,7 @@ std::int64_t UnansweredMails() {
   if (outfile == nullptr || !fileio::CanReposition(outfile)) return -1;
   std::int64_t left = mailInHand ? 1 : 0;
   if (!outfileBegun) mail::outfilePos = 0;
+  if (mailBeingRead) mail::outfilePos = mailSoughtFrom;
   fileio::SetPos(outfile, fileio::Origin::kFromStart, static_cast<std::int32_t>(mail::outfilePos));
   // The mails are only counted: the log blocks among them are not the run's to report.
   const fileio::File log = std::exchange(runlog::logFile, nullptr);
