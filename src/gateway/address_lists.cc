@@ -79,7 +79,29 @@ bool SplitPair(std::string_view line, std::string_view& key, std::string_view& v
   return true;
 }
 
+bool IsAtext(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+bool IsDotAtom(std::string_view s, bool (*allowed)(char)) {
+  if (s.empty() || s.front() == '.' || s.back() == '.') return false;
+  if (s.find("..") != std::string_view::npos) return false;
+  return std::all_of(s.begin(), s.end(), [allowed](char c) { return c == '.' || allowed(c); });
+}
+
+bool IsDomainChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
 }  // namespace
+
+bool IsPlainAddrSpec(std::string_view address) {
+  const std::size_t at = address.rfind('@');
+  if (at == std::string_view::npos || address.size() > 254) return false;
+  return IsDotAtom(address.substr(0, at), IsAtext) &&
+         IsDotAtom(address.substr(at + 1), IsDomainChar);
+}
 
 std::string WithLowerDomain(std::string_view address) {
   std::string a(address);

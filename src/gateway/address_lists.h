@@ -27,6 +27,12 @@ struct AddressLists {
   std::vector<std::string> allowed;  // addr-specs, domain in lower case
 };
 
+// One addr-spec in its plain form, the only one that travels through the box and back:
+// local part and domain each a dot-atom of ASCII, the domain of letters, digits and "-";
+// no quoted local part, no domain literal, no blank, comma, bracket or control character,
+// at most 254 characters.
+bool IsPlainAddrSpec(std::string_view address);
+
 // An addr-spec with its domain in lower case; the local part stays as written.
 std::string WithLowerDomain(std::string_view address);
 

@@ -66,39 +66,10 @@ std::string Printable(std::string_view s) {
   return out;
 }
 
-// The characters of a dot-atom (RFC 5322 atext and ".").
-bool IsAtext(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
-}
-
-bool IsDotAtom(std::string_view s) {
-  if (s.empty() || s.front() == '.' || s.back() == '.' || s.find("..") != s.npos) return false;
-  for (const char c : s) {
-    if (c != '.' && !IsAtext(c)) return false;
-  }
-  return true;
-}
-
-// A host name: labels of letters, digits and "-", joined by ".".
-bool IsHostName(std::string_view s) {
-  if (s.empty() || s.front() == '.' || s.back() == '.' || s.find("..") != s.npos) return false;
-  for (const char c : s) {
-    if (c != '.' && c != '-' && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
-        !(c >= '0' && c <= '9')) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Only a plain local-part@domain (a dot-atom, "@", a host name) travels through the box
-// and back: no quoted local part, no blank or control character, no domain literal,
-// nothing beyond ASCII, and no more than the daemon keeps.
+// A sender whose address can travel through the box and back, and no longer than the
+// daemon keeps.
 bool IsPlainAddress(std::string_view address, std::string& reason) {
-  const std::size_t at = address.rfind('@');
-  if (at == std::string_view::npos || !IsDotAtom(address.substr(0, at)) ||
-      !IsHostName(address.substr(at + 1))) {
+  if (!IsPlainAddrSpec(address)) {
     reason = "From: address '" + Printable(address) + "' is no plain local-part@domain";
     return false;
   }

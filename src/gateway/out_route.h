@@ -25,10 +25,6 @@ struct Route {
   std::string reason;   // kUnsent: why, one line in UTF-8
 };
 
-// One addr-spec in its plain form, local part and domain each a dot-atom of ASCII: no
-// quoted local part, no blank, comma, bracket or control character, at most 254 characters.
-bool IsPlainAddrSpec(std::string_view address);
-
 // REQUIRES: ResolveContinuations has run over the mail's INFILE.
 Route RouteOf(const InfileMail& mail, const AddressLists& lists, std::string_view boxName);
 
